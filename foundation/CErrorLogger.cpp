@@ -1,0 +1,231 @@
+#include "foundation/CErrorLogger.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "foundation/BoundedText.h"
+#include "foundation/CUtilityManager.h"
+#include "foundation/LogTime.h"
+#include "platform/Clock.h"
+
+namespace {
+constexpr int kDateTimePartLength = 13;  // YYYYMMDD_HHMM
+constexpr const char* kLogFileSuffix = "FIXErrorsLog.txt";
+constexpr std::int64_t kBytesPerMegabyte = 1048576;
+
+// "YYYYMMDD_HHMM" followed by `rest`, at most 45 characters.
+void FormatFileName(char (&name)[kLogFileNameSize], const std::optional<LocalTime>& local,
+                    const char* rest) {
+  const LocalTime time = local.value_or(LocalTime{-1, -1, -1, -1, -1, -1, 0});
+  std::snprintf(name, sizeof name, "%.4d%.2d%.2d%s%.2d%.2d%s", time.year, time.month, time.day,
+                "_", time.hour, time.minute, rest);
+}
+
+int ClampedLength(const std::int32_t* length) {
+  return length != nullptr && *length > 0 ? *length : 0;
+}
+}  // namespace
+
+CErrorLogger::~CErrorLogger() { CleanUp(); }
+
+void CErrorLogger::CleanUp() { CloseLogFile(); }
+
+ResultRecord CErrorLogger::CreateErrorLogFile() {
+  std::lock_guard lock(m_csLogger);
+  FormatFileName(m_szFileName, LocalNow(), kLogFileSuffix);
+  return OpenLogFile();
+}
+
+ResultRecord CErrorLogger::OpenLogFile() {
+  std::lock_guard lock(m_csLogger);
+  CUtilityManager* frontEnd = m_pcUtilityManager.load();
+  if (frontEnd == nullptr) return MakeResult(-1);
+  char folder[kLogFolderPathSize] = {};
+  if (!Succeeded(frontEnd->GetLogFolderPath(folder))) return MakeResult(-1);
+
+  if (LimitInBytes() < static_cast<std::int64_t>(m_ullByteCount)) {
+    m_ullByteCount = 0;
+    char rest[kLogFileNameSize] = {};
+    CopyBoundedText(rest, FieldText(m_szFileName).substr(
+                              std::min<size_t>(kDateTimePartLength, strnlen(m_szFileName, kLogFileNameSize))));
+    FormatFileName(m_szFileName, LocalNow(), rest);
+    m_cLogFile.Close();
+  }
+  if (!m_cLogFile.Open(std::string(folder) + m_szFileName)) {
+    return MakeResult(-1, static_cast<std::uint32_t>(m_cLogFile.LastError()));
+  }
+  return MakeResult(0);
+}
+
+void CErrorLogger::CloseLogFile() {
+  std::lock_guard lock(m_csLogger);
+  m_cLogFile.Close();
+}
+
+ResultRecord CErrorLogger::WriteToFile(const char* text, const std::int32_t* length) {
+  std::lock_guard lock(m_csLogger);
+  if (text == nullptr) return MakeResult(-1);
+  if (!m_cLogFile.IsOpen()) {
+    ResultRecord opened = OpenLogFile();
+    if (!opened.Succeeded()) return opened;
+  }
+  return WriteLine(text, length);
+}
+
+ResultRecord CErrorLogger::WriteLine(const char* text, const std::int32_t* length) {
+  std::lock_guard lock(m_csLogger);
+  if (text == nullptr) return MakeResult(-1);
+  m_ullByteCount += static_cast<std::uint64_t>(ClampedLength(length));
+  if (LimitInBytes() < static_cast<std::int64_t>(m_ullByteCount)) {
+    ResultRecord renewed = OpenLogFile();
+    if (!renewed.Succeeded()) return renewed;
+  }
+  if (!m_cLogFile.AppendLine(text)) {
+    const int error = m_cLogFile.LastError();
+    m_cLogFile.Close();
+    return MakeResult(-1, static_cast<std::uint32_t>(error));
+  }
+  return MakeResult(0);
+}
+
+ResultRecord CErrorLogger::LogError(const ErrorRecord* record) {
+  if (record == nullptr) return MakeResult(-1);
+  const std::string time = FormatTimeField(LocalNow());
+  char severity[kSeverityTextSize] = {};
+  ResultRecord lookup = GetSeverityText(record->severity, severity);
+  if (!lookup.Succeeded()) return lookup;
+  char code[kCodeTextSize] = {};
+  lookup = GetErrorCodeText(record->errorCode, code);
+  if (!lookup.Succeeded()) return lookup;
+
+  char systemError[9] = {};  // a longer number shows its first 8 digits
+  if (record->systemError != 0) {
+    CopyBoundedText(systemError, std::to_string(record->systemError));
+  }
+  const std::string_view className = FieldText(record->className);
+  const std::string_view functionName = FieldText(record->functionName);
+  const std::string_view message = FieldText(record->message);
+
+  auto entry = std::make_unique<LogQueueEntry>();
+  std::snprintf(entry->text, sizeof entry->text, "%s %s %s %s %s %s %.*s %s %.*s %s %s %s %.*s",
+                time.c_str(), "|", code, "|", systemError, "|", static_cast<int>(className.size()),
+                className.data(), "|", static_cast<int>(functionName.size()), functionName.data(),
+                "|", severity, "|", static_cast<int>(message.size()), message.data());
+  entry->length = kLogLineBufferSize;
+  if (CUtilityManager* frontEnd = m_pcUtilityManager.load()) {
+    frontEnd->QueueLogEntry(std::move(entry));
+  }
+  return MakeResult(0);
+}
+
+ResultRecord CErrorLogger::LogThreadInformation(const ThreadInfoRecord* record) {
+  if (record == nullptr) return MakeResult(-1);
+  const std::string time = FormatTimeField(ToLocalTime(record->time));
+  char threadId[7] = {};  // a longer id shows its first 6 digits
+  CopyBoundedText(threadId, std::to_string(record->threadId));
+  char state[kCodeTextSize] = {};
+  ResultRecord lookup = GetThreadStateText(record->state, state);
+  if (!lookup.Succeeded()) return lookup;
+  const std::string_view name = FieldText(record->name).substr(0, 32);
+
+  char line[kLogLineBufferSize];
+  std::snprintf(line, sizeof line, "%s %s %s %s %.*s %s %s %s", time.c_str(), "|", threadId, "|",
+                static_cast<int>(name.size()), name.data(), "|", state, "|");
+  const std::int32_t length = kLogLineBufferSize;
+  return WriteToFile(line, &length);
+}
+
+ResultRecord CErrorLogger::GetSeverityText(std::int32_t severity, char* buffer) {
+  if (buffer == nullptr) return MakeResult(-1);
+  const char* text = "Undefined Severity";
+  switch (severity) {
+    case SEVERITY_VERY_HIGH: text = "Very High Severity"; break;
+    case SEVERITY_HIGH: text = "High Severity"; break;
+    case SEVERITY_NORMAL: text = "Normal Severity"; break;
+    case SEVERITY_LOW: text = "Low Severity"; break;
+    case SEVERITY_INFORMATIONAL: text = "Informational."; break;
+    case SEVERITY_API_REQUEST: text = "API-Req : "; break;
+    case SEVERITY_API_RESPONSE: text = "API-Resp : "; break;
+    default: break;
+  }
+  CopyBoundedText(buffer, kSeverityTextSize, text);
+  return MakeResult(0);
+}
+
+ResultRecord CErrorLogger::GetErrorCodeText(std::int32_t code, char* buffer) {
+  if (buffer == nullptr) return MakeResult(-1);
+  const char* text = "Error occured.";
+  if (code == ERROR_CODE_PENDING) text = "Error code pending.";
+  if (code == ERROR_CODE_NO_TEXT) text = "";
+  CopyBoundedText(buffer, kCodeTextSize, text);
+  return MakeResult(0);
+}
+
+ResultRecord CErrorLogger::GetThreadStateText(std::uint32_t state, char* buffer) {
+  if (buffer == nullptr) return MakeResult(-1);
+  const char* text = "Invalid case.";
+  switch (state) {
+    case THREAD_STATE_INVALID: text = "Invalid thread state."; break;
+    case THREAD_STATE_CREATED: text = "Thread created."; break;
+    case THREAD_STATE_QUEUE_CREATED: text = "Thread's message queue created."; break;
+    case THREAD_STATE_ABOUT_TO_EXIT: text = "Thread about to exit."; break;
+    case THREAD_STATE_TERMINATED: text = "Thread terminated."; break;
+    case THREAD_STATE_QUEUE_ERROR: text = "Thread terminated due to error in threads queue."; break;
+    default: break;
+  }
+  CopyBoundedText(buffer, kCodeTextSize, text);
+  return MakeResult(0);
+}
+
+ResultRecord CErrorLogger::GetThreadKindText(std::uint32_t kind, char* buffer) {
+  if (buffer == nullptr) return MakeResult(-1);
+  const char* text = "Invalid case";
+  if (kind == THREAD_KIND_INVALID) text = "Invalid thread name.";
+  if (kind == THREAD_KIND_DRAINER) text = "Drainer thread.";
+  CopyBoundedText(buffer, kCodeTextSize, text);
+  return MakeResult(0);
+}
+
+StatusWord CErrorLogger::SetStartupTime(const std::int64_t* time) {
+  if (time != nullptr) m_ulStartupTime.store(static_cast<std::uint32_t>(*time));
+  return STATUS_OK;
+}
+
+void CErrorLogger::SetMaxLogFileSize(std::int32_t megabytes) {
+  m_ulMaxFileSizeMegabytes.store(static_cast<std::uint32_t>(megabytes));
+}
+
+void CErrorLogger::SetErrorLogDrainerFlag(std::int32_t flag) {
+  m_ulErrorLogDrainerFlag.store(static_cast<std::uint32_t>(flag));
+}
+
+StatusWord CErrorLogger::SetErrorLogFileName(const char* name) {
+  if (name == nullptr) return STATUS_FAILED;
+  std::lock_guard lock(m_csLogger);
+  char rest[26] = {};
+  CopyBoundedText(rest, name);
+  FormatFileName(m_szFileName, ToLocalTime(m_ulStartupTime.load()), rest);
+  m_cLogFile.Close();
+  std::printf("error log fle name is %s\r\n", m_szFileName);
+  return OpenLogFile().Succeeded() ? STATUS_OK : STATUS_FAILED;
+}
+
+StatusWord CErrorLogger::GetErrorLogFileName(char* buffer) {
+  if (buffer == nullptr) return STATUS_FAILED;
+  std::lock_guard lock(m_csLogger);
+  CopyBoundedText(buffer, kLogFileNameSize, FieldText(m_szFileName));
+  return STATUS_OK;
+}
+
+std::uint64_t CErrorLogger::ByteCount() {
+  std::lock_guard lock(m_csLogger);
+  return m_ullByteCount;
+}
+
+std::int64_t CErrorLogger::LimitInBytes() const {
+  return static_cast<std::int64_t>(m_ulMaxFileSizeMegabytes.load()) * kBytesPerMegabyte;
+}

@@ -1,0 +1,78 @@
+// CErrorLogger: the gateway's error log, a text file in the log folder whose name
+// begins with the local date and time it was opened ("YYYYMMDD_HHMMFIXErrorsLog.txt").
+// It formats error lines on the reporting thread and queues them for the writer
+// thread, writes thread-state lines at once, appends and flushes each line with
+// CR LF, and starts a new file once the counted length passes the size limit.
+// LogError may run on any thread; the file is touched only under the logger lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "foundation/ErrorRecord.h"
+#include "foundation/ResultRecord.h"
+#include "foundation/StatusWord.h"
+#include "foundation/ThreadInfoRecord.h"
+#include "platform/AppendFile.h"
+#include "platform/CriticalSection.h"
+
+// Buffer sizes for the text lookups below.
+inline constexpr int kSeverityTextSize = 33;
+inline constexpr int kCodeTextSize = 65;
+inline constexpr int kLogFileNameSize = 46;
+
+class CErrorLogger {
+ public:
+  CErrorLogger() = default;
+  virtual ~CErrorLogger();
+  CErrorLogger(const CErrorLogger&) = delete;
+  CErrorLogger& operator=(const CErrorLogger&) = delete;
+
+  // Closes the file.
+  void CleanUp();
+  // Names the file from the current local time and opens it.
+  ResultRecord CreateErrorLogFile();
+  // Renews the name when the limit is passed, then opens the named file.
+  ResultRecord OpenLogFile();
+  // Closes the file when it is open.
+  void CloseLogFile();
+  // Writes one line, opening the file first when it is closed.
+  ResultRecord WriteToFile(const char* text, const std::int32_t* length);
+  // Appends one line to the open file, renewing it when the limit is passed.
+  ResultRecord WriteLine(const char* text, const std::int32_t* length);
+  // Formats the error line of a record and queues it; any thread.
+  ResultRecord LogError(const ErrorRecord* record);
+  // Formats the thread-state line of a record and writes it at once.
+  ResultRecord LogThreadInformation(const ThreadInfoRecord* record);
+
+  // Text lookups; the buffers hold kSeverityTextSize or kCodeTextSize bytes.
+  ResultRecord GetSeverityText(std::int32_t severity, char* buffer);
+  ResultRecord GetErrorCodeText(std::int32_t code, char* buffer);
+  ResultRecord GetThreadStateText(std::uint32_t state, char* buffer);
+  ResultRecord GetThreadKindText(std::uint32_t kind, char* buffer);
+
+  // Keeps the low 32 bits of the time.
+  StatusWord SetStartupTime(const std::int64_t* time);
+  void SetMaxLogFileSize(std::int32_t megabytes);
+  void SetErrorLogDrainerFlag(std::int32_t flag);
+  // Names the file after the start-up time and at most 25 characters of `name`,
+  // and reopens it under that name.
+  StatusWord SetErrorLogFileName(const char* name);
+  // Copies the current file name into a buffer of kLogFileNameSize bytes.
+  StatusWord GetErrorLogFileName(char* buffer);
+
+  // The amount counted against the limit since the current file was named.
+  std::uint64_t ByteCount();
+
+ private:
+  std::int64_t LimitInBytes() const;
+
+  AppendFile m_cLogFile GUARDED_BY(m_csLogger);
+  char m_szFileName[kLogFileNameSize] GUARDED_BY(m_csLogger) = {};
+  CCriticalSection m_csLogger;
+  std::atomic<std::uint32_t> m_ulStartupTime{0};
+  // 64 bits, so a limit of 2 GiB or more still renews the file.
+  std::uint64_t m_ullByteCount GUARDED_BY(m_csLogger) = 0;
+  std::atomic<std::uint32_t> m_ulErrorLogDrainerFlag{1};
+  std::atomic<std::uint32_t> m_ulMaxFileSizeMegabytes{100};
+};

@@ -1,0 +1,12 @@
+// LogQueueEntry: one finished log line on its way from a producer to the writer
+// thread, with the length that the writer counts against the size limit.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int kLogLineBufferSize = 512;  // at most 511 characters and a zero
+
+struct LogQueueEntry {
+  char text[kLogLineBufferSize] = {};
+  std::int32_t length = 0;
+};

@@ -1,0 +1,197 @@
+// The logging front end: queueing, the writer thread, shutdown and the log folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+
+#include "foundation/BoundedText.h"
+#include "foundation/CErrorLogger.h"
+#include "foundation/ErrorReport.h"
+#include "tests/support/LogSite.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void LogNumbered(const char* className, int number) {
+  ErrorReport report(className, "Work");
+  report.ReportFormatted(-9990, SEVERITY_LOW, 0, "line %d", number);
+}
+
+// The message field (after the last " | ") of an error line.
+std::string MessageOf(const std::string& line) { return line.substr(line.rfind(" | ") + 3); }
+
+TEST(LogWriter, LinesQueuedBeforeTheWriterStartsAreWrittenInOrder) {
+  LogSite site(/*startWriter=*/false);
+  for (int i = 0; i < 5; ++i) LogNumbered("Early", i);
+  site.FrontEnd().StartLogWriterThread();
+  const auto lines = site.LogLines();
+  ASSERT_EQ(lines.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(MessageOf(lines[i]), "line " + std::to_string(i));
+}
+
+TEST(LogWriter, LinesFromManyThreadsArriveCompleteAndInEachProducersOrder) {
+  constexpr int kThreads = 8;
+  constexpr int kLinesEach = 2000;
+  LogSite site;
+  std::vector<std::thread> producers;
+  for (int t = 0; t < kThreads; ++t) {
+    producers.emplace_back([t] {
+      const std::string name = "Producer" + std::to_string(t);
+      for (int i = 0; i < kLinesEach; ++i) LogNumbered(name.c_str(), i);
+    });
+  }
+  for (auto& producer : producers) producer.join();
+  const auto lines = site.LogLines();
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLinesEach));
+  std::vector<int> next(kThreads, 0);
+  for (const auto& line : lines) {
+    const size_t at = line.find("| Producer");
+    ASSERT_NE(at, std::string::npos) << line;
+    const int producer = std::stoi(line.substr(at + 10));
+    ASSERT_EQ(MessageOf(line), "line " + std::to_string(next[producer])) << line;
+    ++next[producer];
+  }
+}
+
+TEST(LogWriter, ShutdownWritesEveryQueuedLineBeforeTheLogCloses) {
+  LogSite site;
+  for (int i = 0; i < 3000; ++i) LogNumbered("Late", i);
+  const auto lines = site.LogLines();  // deletes the front end at once
+  ASSERT_EQ(lines.size(), 3000u);
+  EXPECT_EQ(MessageOf(lines.back()), "line 2999");
+}
+
+TEST(LogWriter, LinesQueuedWhenNoWriterEverRanStillReachTheLog) {
+  LogSite site(/*startWriter=*/false);
+  LogNumbered("StartupFailure", 1);
+  const auto lines = site.LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(MessageOf(lines[0]), "line 1");
+}
+
+TEST(LogErrorString, QueuesTheFirst511CharactersCountedAtTheCallersLength) {
+  LogSite site;
+  const std::string text(600, 's');
+  const std::int32_t length = 40;
+  ASSERT_TRUE(site.FrontEnd().LogErrorString(text.c_str(), &length).Succeeded());
+  const std::int32_t shortLength = 40;
+  site.FrontEnd().LogErrorString("status line", &shortLength);
+  site.ShutDown();
+  const auto files = FilesIn(site.LogFolder());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(ReadCrLfLines(files[0]),
+            (std::vector<std::string>{std::string(511, 's'), "status line"}));
+}
+
+TEST(LogErrorString, CountsTheGivenLengthAgainstTheLimitAndErrorLinesAs512) {
+  LogSite site(/*startWriter=*/false);
+  CErrorLogger& logger = *site.FrontEnd().GetErrorLogger();
+  const std::int32_t forty = 40;
+  site.FrontEnd().LogErrorString("0123456789012345678901234567890123456789", &forty);
+  LogNumbered("Counted", 1);
+  site.FrontEnd().StartLogWriterThread();
+  // Wait until the writer has written both lines.
+  for (int i = 0; i < 500 && logger.ByteCount() < 552; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(logger.ByteCount(), 40u + 512u);
+}
+
+TEST(LogErrorString, ANullTextIsLoggedAndNothingIsQueued) {
+  LogSite site;
+  EXPECT_FALSE(site.FrontEnd().LogErrorString(nullptr, nullptr).Succeeded());
+  const auto lines = site.LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("| CUtilityManager | LogErrorString | Normal Severity | Errror string null"),
+            std::string::npos)
+      << lines[0];
+}
+
+TEST(LogFolder, AnExistingFolderIsSuccessAndItsPathEndsWithFixLogs) {
+  ScopedWorkingDirectory directory;
+  fs::create_directory("FixLogs");
+  CUtilityManager frontEnd;
+  m_pcUtilityManager.store(&frontEnd);
+  EXPECT_TRUE(frontEnd.CreateLogFolder().Succeeded());
+  char path[kLogFolderPathSize];
+  ASSERT_EQ(frontEnd.GetLogFolderPath(path), STATUS_OK);
+  EXPECT_EQ(std::string(path), fs::current_path().string() + "/FixLogs/");
+  EXPECT_EQ(frontEnd.GetLogFolderPath(nullptr), STATUS_FAILED);
+  m_pcUtilityManager.store(nullptr);
+}
+
+TEST(LogFolder, APathPast260CharactersFailsTheFolderStep) {
+  ScopedWorkingDirectory directory;
+  fs::path deep = directory.Path();
+  while (deep.string().size() < 260) deep /= std::string(40, 'd');
+  fs::create_directories(deep);
+  fs::current_path(deep);
+  CUtilityManager frontEnd;
+  m_pcUtilityManager.store(&frontEnd);
+  EXPECT_FALSE(frontEnd.CreateLogFolder().Succeeded());
+  EXPECT_FALSE(frontEnd.InitializeErrorLog().Succeeded());
+  EXPECT_FALSE(fs::exists(deep / "FixLogs"));
+  m_pcUtilityManager.store(nullptr);
+}
+
+TEST(LogFolder, AFolderThatCannotBeCreatedFailsWithTheSystemError) {
+  ScopedWorkingDirectory directory;
+  std::ofstream("FixLogs") << "a file in the way";
+  CUtilityManager frontEnd;
+  m_pcUtilityManager.store(&frontEnd);
+  // A file of that name "exists already", as on the original platform.
+  EXPECT_TRUE(frontEnd.CreateLogFolder().Succeeded());
+  // /sys takes no new folder, not even from root.
+  fs::current_path("/sys");
+  const ResultRecord result = frontEnd.CreateLogFolder();
+  fs::current_path(directory.Path());
+  m_pcUtilityManager.store(nullptr);
+  EXPECT_FALSE(result.Succeeded());
+  EXPECT_EQ(result.systemError, static_cast<std::uint32_t>(EPERM));
+}
+
+TEST(LogFolder, ACurrentDirectoryThatIsGoneFailsWithoutASystemError) {
+  ScopedWorkingDirectory directory;
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove(directory.Path() / "gone");
+  CUtilityManager frontEnd;
+  const ResultRecord result = frontEnd.CreateLogFolder();
+  fs::current_path(directory.Path());
+  EXPECT_FALSE(result.Succeeded());
+  EXPECT_EQ(result.systemError, 0u);
+}
+
+TEST(LogFolder, ALogFileThatCannotBeOpenedDoesNotFailStartUp) {
+  FixedClock clock(2023, 7, 20, 9, 15, 0);
+  ScopedWorkingDirectory directory;
+  fs::create_directories("FixLogs/20230720_0915FIXErrorsLog.txt");  // a folder in its place
+  CUtilityManager frontEnd;
+  m_pcUtilityManager.store(&frontEnd);
+  EXPECT_TRUE(frontEnd.InitializeErrorLog().Succeeded());
+  m_pcUtilityManager.store(nullptr);
+}
+
+TEST(FrontEnd, WithoutAnErrorLoggerEveryOperationFails) {
+  ScopedWorkingDirectory directory;
+  CUtilityManager frontEnd;
+  m_pcUtilityManager.store(&frontEnd);
+  frontEnd.CleanUp();
+  ErrorRecord record;
+  ThreadInfoRecord thread;
+  const std::int32_t length = 1;
+  const std::int64_t time = 0;
+  EXPECT_FALSE(frontEnd.LogError(&record).Succeeded());
+  EXPECT_FALSE(frontEnd.LogErrorString("x", &length).Succeeded());
+  EXPECT_FALSE(frontEnd.LogThreadInformation(&thread).Succeeded());
+  EXPECT_FALSE(frontEnd.InitializeErrorLog().Succeeded());
+  EXPECT_EQ(frontEnd.SetMaxLogFileSize(1), STATUS_FAILED);
+  EXPECT_EQ(frontEnd.SetErrorLogDrainerFlag(0), STATUS_FAILED);
+  EXPECT_EQ(frontEnd.SetStartupTime(&time), STATUS_FAILED);
+  m_pcUtilityManager.store(nullptr);
+}
+
+}  // namespace

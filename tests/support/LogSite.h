@@ -1,0 +1,29 @@
+// LogSite: a logging front end in a temporary working directory, published as
+// m_pcUtilityManager for the test's lifetime, with readers for what reached the log.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/CUtilityManager.h"
+#include "tests/support/TestSite.h"
+
+class LogSite {
+ public:
+  // Creates the front end and its log; starts the writer unless told not to.
+  explicit LogSite(bool startWriter = true);
+  ~LogSite();
+
+  CUtilityManager& FrontEnd() { return *frontEnd_; }
+  std::filesystem::path LogFolder() const { return directory_.Path() / "FixLogs"; }
+  const std::filesystem::path& Directory() const { return directory_.Path(); }
+  // Deletes the front end, which writes every queued line, and clears the global.
+  void ShutDown();
+  // Every line of every log file, in file-name order; shuts the front end down first.
+  std::vector<std::string> LogLines();
+
+ private:
+  ScopedWorkingDirectory directory_;
+  std::unique_ptr<CUtilityManager> frontEnd_;
+};

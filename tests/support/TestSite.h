@@ -1,0 +1,36 @@
+// Helpers for tests that touch files and time: a temporary working directory that
+// is removed afterwards, a fixed and steppable clock in UTC, and file readers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Makes a fresh temporary directory the current directory for its lifetime.
+class ScopedWorkingDirectory {
+ public:
+  ScopedWorkingDirectory();
+  ~ScopedWorkingDirectory();
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+// Fixes the clock (TZ=UTC) at a moment given in UTC; restores the system clock after.
+class FixedClock {
+ public:
+  FixedClock(int year, int month, int day, int hour, int minute, int second);
+  ~FixedClock();
+  void Advance(std::int64_t seconds);
+  std::int64_t Seconds() const;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+// The lines of a file split at CR LF; the text after the last CR LF is the last entry
+// only when it is not empty.
+std::vector<std::string> ReadCrLfLines(const std::filesystem::path& path);
+// The regular files of a directory, sorted by name.
+std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& directory);
