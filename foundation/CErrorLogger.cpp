@@ -9,6 +9,7 @@
 
 #include "foundation/BoundedText.h"
 #include "foundation/CUtilityManager.h"
+#include "foundation/LogEntryPool.h"
 #include "foundation/LogTime.h"
 #include "platform/Clock.h"
 
@@ -110,7 +111,7 @@ ResultRecord CErrorLogger::LogError(const ErrorRecord* record) {
   const std::string_view functionName = FieldText(record->functionName);
   const std::string_view message = FieldText(record->message);
 
-  auto entry = std::make_unique<LogQueueEntry>();
+  std::unique_ptr<LogQueueEntry> entry = LogEntryPool::Take();
   std::snprintf(entry->text, sizeof entry->text, "%s %s %s %s %s %s %.*s %s %.*s %s %s %s %.*s",
                 time.c_str(), "|", code, "|", systemError, "|", static_cast<int>(className.size()),
                 className.data(), "|", static_cast<int>(functionName.size()), functionName.data(),

@@ -1,11 +1,15 @@
-// CEventQueue: the log queue. Producers push finished lines and set the data event;
-// the writer thread waits for the data event or the stop event. It owns the entries
-// it holds: Push takes them, Pop hands them back, the destructor frees what is left.
+// CEventQueue: the log queue. Producers on any thread push finished lines and set
+// the data event; the one writer thread waits for the data event or the stop event
+// and takes every queued line at once, oldest first. A push is one atomic exchange,
+// so producers never queue behind each other or behind the writer. The queue owns
+// what it holds: Push takes an entry, TakeAll hands entries to the caller, the
+// destructor frees what is left.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
-#include "foundation/CLockedQueue.h"
 #include "foundation/LogQueueEntry.h"
 #include "platform/Event.h"
 
@@ -18,14 +22,16 @@ class CEventQueue {
 
   // Queues a line and sets the data event.
   void Push(std::unique_ptr<LogQueueEntry> entry);
-  // The oldest line, or null when none is queued.
-  std::unique_ptr<LogQueueEntry> Pop();
+  // Appends every queued line to `entries`, oldest first; the caller owns them.
+  // Only one thread at a time may take.
+  void TakeAll(std::vector<LogQueueEntry*>& entries);
 
   Event& DataEvent() { return data_; }
   Event& StopEvent() { return stop_; }
 
  private:
-  CLockedQueue queue_;  // holds LogQueueEntry pointers owned by this queue
+  // The newest entry; each links to the one pushed before it.
+  std::atomic<LogQueueEntry*> newest_{nullptr};
   Event data_{Event::Mode::AutoReset};
   Event stop_{Event::Mode::AutoReset};
 };

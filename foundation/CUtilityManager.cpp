@@ -6,6 +6,7 @@
 #include "foundation/BoundedText.h"
 #include "foundation/CErrorLogger.h"
 #include "foundation/ErrorReport.h"
+#include "foundation/LogEntryPool.h"
 #include "platform/FileSystem.h"
 
 std::atomic<CUtilityManager*> m_pcUtilityManager{nullptr};
@@ -123,7 +124,7 @@ ResultRecord CUtilityManager::LogErrorString(const char* text, const std::int32_
     report.Report(kErrorParameterNull, SEVERITY_NORMAL, "Errror string null");
     return MakeResult(-1);
   }
-  auto entry = std::make_unique<LogQueueEntry>();
+  std::unique_ptr<LogQueueEntry> entry = LogEntryPool::Take();
   CopyBoundedText(entry->text, text);
   entry->length = length != nullptr ? *length : 0;
   QueueLogEntry(std::move(entry));
@@ -177,7 +178,8 @@ int CUtilityManager::LogWriterThreadProc(CUtilityManager* frontEnd) {
 
 void CUtilityManager::WriteQueuedLines(CErrorLogger* logger) {
   if (logger == nullptr) return;
-  while (std::unique_ptr<LogQueueEntry> entry = m_cLogQueue.Pop()) {
-    logger->WriteToFile(entry->text, &entry->length);
-  }
+  std::vector<LogQueueEntry*> batch;
+  m_cLogQueue.TakeAll(batch);
+  for (const LogQueueEntry* entry : batch) logger->WriteToFile(entry->text, &entry->length);
+  LogEntryPool::Give(batch);
 }

@@ -9,4 +9,5 @@ inline constexpr int kLogLineBufferSize = 512;  // at most 511 characters and a 
 struct LogQueueEntry {
   char text[kLogLineBufferSize] = {};
   std::int32_t length = 0;
+  LogQueueEntry* next = nullptr;  // the queue's link while the entry is queued
 };

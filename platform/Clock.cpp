@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 
 namespace {
@@ -42,5 +43,15 @@ std::optional<LocalTime> ToLocalTime(std::int64_t epochSeconds, int millisecond)
 std::optional<LocalTime> LocalNow() {
   const std::int64_t ms = NowMilliseconds();
   const std::int64_t seconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-  return ToLocalTime(seconds, static_cast<int>(ms - seconds * 1000));
+  // The conversion takes the C library's time-zone lock; busy loggers on many
+  // threads would queue on it, so each thread keeps the second it saw last.
+  thread_local std::int64_t cachedSecond = INT64_MIN;
+  thread_local std::optional<LocalTime> cachedTime;
+  if (seconds != cachedSecond) {
+    cachedTime = ToLocalTime(seconds);
+    cachedSecond = seconds;
+  }
+  std::optional<LocalTime> local = cachedTime;
+  if (local) local->millisecond = static_cast<int>(ms - seconds * 1000);
+  return local;
 }

@@ -20,6 +20,9 @@ struct Event::Waiter {
 Event::Event(Mode mode, bool signalled) : mode_(mode), signalled_(signalled) {}
 
 void Event::Set() {
+  // Already set: its waiters have been woken, and the wait that clears it looks
+  // at the data after it clears, so nothing set before this call is missed.
+  if (signalled_.load()) return;
   std::lock_guard lock(EventMutex());
   signalled_ = true;
   for (Waiter* waiter : waiters_) waiter->wake.notify_one();
@@ -46,8 +49,8 @@ int Event::WaitForAny(std::span<Event* const> events, std::chrono::milliseconds 
   auto takeSignalled = [&]() -> int {
     for (size_t index = 0; index < events.size(); ++index) {
       Event* event = events[index];
-      if (!event->signalled_) continue;
-      if (event->mode_ == Mode::AutoReset) event->signalled_ = false;
+      if (!event->signalled_.load()) continue;
+      if (event->mode_ == Mode::AutoReset) event->signalled_.store(false);
       return static_cast<int>(index);
     }
     return kTimedOut;

@@ -6,6 +6,7 @@
 // must outlive every wait on it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <span>
 #include <vector>
@@ -35,6 +36,6 @@ class Event {
   struct Waiter;
 
   const Mode mode_;
-  bool signalled_;                // guarded by the process-wide event mutex
+  std::atomic<bool> signalled_;   // written under the process-wide event mutex
   std::vector<Waiter*> waiters_;  // guarded by the process-wide event mutex
 };
