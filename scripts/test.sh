@@ -9,6 +9,28 @@ jobs=$(nproc)
 
 "$root/scripts/setup.sh"
 
+# --fuzz: build the configuration fuzz targets with clang and run each for two
+# minutes on its committed seed corpus, then stop.
+if [[ "${1:-}" == "--fuzz" ]]; then
+  fuzz_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
+  cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$fuzz_flags" -DTARVEN_FUZZ=ON \
+    -DTARVEN_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$root/build-fuzz" -j "$jobs" \
+    --target StartupConfigFuzzer DatabaseConfigFuzzer ApplicationConfigFuzzer
+  corpus="$root/tests/config/fuzz/corpus"
+  for reader in Startup Database Application; do
+    seeds="$corpus/${reader,,}"
+    work=$(mktemp -d)
+    echo "== fuzz: ${reader}ConfigFuzzer"
+    (cd "$work" && "$root/build-fuzz/tests/config/fuzz/${reader}ConfigFuzzer" \
+      -max_total_time=120 -print_final_stats=1 "$work" "$seeds")
+    rm -rf "$work"
+  done
+  echo "== fuzz targets ran clean"
+  exit 0
+fi
+
 run_suite() {
   local dir=$1 label=$2
   shift 2

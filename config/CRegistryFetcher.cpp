@@ -1,0 +1,232 @@
+#include "config/CRegistryFetcher.h"
+
+#include <cstring>
+#include <optional>
+
+#include "config/CRegistry.h"
+#include "foundation/BoundedText.h"
+#include "foundation/ErrorReport.h"
+#include "platform/RegistryStore.h"
+
+namespace {
+
+constexpr const char* kClass = "CRegistryFetcher";
+constexpr const char* kDisplayKey = "SOFTWARE\\ZOR-Urezaro\\INTEGRATED\\OMS\\DEFAULTS";
+constexpr std::size_t kMaxKeyPath = 128;
+constexpr std::int32_t kErrorCode = -1;
+
+void Log(const char* function, const char* message) {
+  ErrorReport report(kClass, function);
+  report.Report(kErrorCode, SEVERITY_HIGH, message);
+}
+
+// baseKey\subkey, or nothing when the base is missing or the path too long.
+std::optional<std::string> SubkeyPath(const char* function, const std::string& baseKey,
+                                      const char* subkey) {
+  const std::string path = baseKey + "\\" + subkey;
+  if (baseKey.empty() || path.size() > kMaxKeyPath) {
+    Log(function, "Base key error.");
+    return std::nullopt;
+  }
+  return path;
+}
+
+std::optional<RegistryValue> ReadTyped(const std::string& keyPath, const std::string& name) {
+  RegistryContents contents;
+  if (!RegistryStore().Read(contents)) return std::nullopt;
+  const RegistryKey* key = contents.FindKey(CRegistry::KeyPath(HKEY_LOCAL_MACHINE, keyPath));
+  if (key == nullptr) return std::nullopt;
+  const RegistryValue* value = RegistryContents::FindValue(*key, name);
+  if (value == nullptr) return std::nullopt;
+  return *value;
+}
+
+}  // namespace
+
+CRegistryFetcher::CRegistryFetcher() = default;
+
+CRegistryFetcher::~CRegistryFetcher() = default;
+
+StatusWord CRegistryFetcher::GetStringValueFromRegistry(const std::string& keyPath,
+                                                        const std::string& valueName,
+                                                        const std::string& defaultText,
+                                                        char* output, std::size_t outputSize) {
+  std::string text = defaultText;
+  CRegistry key;
+  if (key.CreateKey(HKEY_LOCAL_MACHINE, keyPath) != 0) return STATUS_FAILED;
+  if (const auto value = ReadTyped(keyPath, valueName); value && value->type == REG_SZ) {
+    text = value->data.substr(0, value->data.find('\0'));
+  }
+  key.CloseKey();
+  CopyBoundedText(output, outputSize, text, 256);
+  return STATUS_OK;
+}
+
+StatusWord CRegistryFetcher::GetBinaryValueFromRegistry(const std::string& keyPath,
+                                                        const std::string& valueName,
+                                                        void* output, std::uint32_t& size) {
+  const auto value = ReadTyped(keyPath, valueName);
+  if (output == nullptr || !value || value->type != REG_BINARY || value->data.size() > size) {
+    return STATUS_FAILED;
+  }
+  std::memcpy(output, value->data.data(), value->data.size());
+  size = static_cast<std::uint32_t>(value->data.size());
+  return STATUS_OK;
+}
+
+StatusWord CRegistryFetcher::SetBinaryValueFromRegistry(const std::string& keyPath,
+                                                        const std::string& valueName,
+                                                        const void* data, std::uint32_t size) {
+  CRegistry key;
+  if (key.CreateKey(HKEY_LOCAL_MACHINE, keyPath) != 0) return STATUS_FAILED;
+  return key.SetBytes(valueName, data, size, REG_BINARY) == 0 ? STATUS_OK : STATUS_FAILED;
+}
+
+StatusWord CRegistryFetcher::ReadText(const char* function, const std::string& baseKey,
+                                      const char* subkey, const char* valueName,
+                                      const char* defaultText, std::size_t bound, char* output,
+                                      std::size_t outputSize) {
+  if (!ErrorReport::HasFrontEnd() || output == nullptr || outputSize == 0) return STATUS_FAILED;
+  const auto path = SubkeyPath(function, baseKey, subkey);
+  if (!path) return STATUS_FAILED;
+  char text[257] = {};
+  if (GetStringValueFromRegistry(*path, valueName, defaultText, text, sizeof text) == STATUS_FAILED) {
+    Log(function, "GetStringValueFromRegistry failed.");
+    return STATUS_FAILED;
+  }
+  CopyBoundedText(output, outputSize, FieldText(text), bound);
+  return STATUS_OK;
+}
+
+StatusWord CRegistryFetcher::ReadBytes(const char* function, const std::string& keyPath,
+                                       const char* valueName, void* output, std::uint32_t& size) {
+  if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
+  if (GetBinaryValueFromRegistry(keyPath, valueName, output, size) == STATUS_FAILED) {
+    Log(function, "GetBinaryValueFromRegistry failed.");
+    return STATUS_FAILED;
+  }
+  return STATUS_OK;
+}
+
+StatusWord CRegistryFetcher::WriteBytes(const char* function, const std::string& keyPath,
+                                        const char* valueName, const void* data,
+                                        std::uint32_t size) {
+  if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
+  if (SetBinaryValueFromRegistry(keyPath, valueName, data, size) == STATUS_FAILED) {
+    Log(function, "SetBinaryValueFromRegistry failed.");
+    return STATUS_FAILED;
+  }
+  return STATUS_OK;
+}
+
+StatusWord CRegistryFetcher::GetDatabaseType(const std::string& baseKey, char* output,
+                                             std::size_t outputSize) {
+  return ReadText("GetDatabaseType", baseKey, "ODBC_11", "Database-Type", "LIVE", 100, output,
+                  outputSize);
+}
+
+StatusWord CRegistryFetcher::GetDSNName(const std::string& baseKey, char* output,
+                                        std::size_t outputSize, const std::string& databaseType) {
+  if (databaseType == "LIVE") {
+    return ReadText("GetDSNName", baseKey, "ODBC_11", "LiveDSN-Name", "", 48, output, outputSize);
+  }
+  if (databaseType == "TEST") {
+    return ReadText("GetDSNName", baseKey, "ODBC_11", "TestDSN-Name", "LIVE", 48, output, outputSize);
+  }
+  if (output != nullptr && outputSize > 0) CopyBoundedText(output, outputSize, "");
+  return STATUS_OK;
+}
+
+StatusWord CRegistryFetcher::GetDatabaseName(const std::string& baseKey, char* output,
+                                             std::size_t outputSize,
+                                             const std::string& databaseType) {
+  if (databaseType == "LIVE") {
+    return ReadText("GetDatabaseName", baseKey, "ODBC", "LiveDataBase-Name", "", 48, output,
+                    outputSize);
+  }
+  if (databaseType == "TEST") {
+    return ReadText("GetDatabaseName", baseKey, "ODBC", "TestDataBase-Name", "LIVE", 48, output,
+                    outputSize);
+  }
+  if (output != nullptr && outputSize > 0) CopyBoundedText(output, outputSize, "");
+  return STATUS_OK;
+}
+
+StatusWord CRegistryFetcher::GetDatabaseUserName(const std::string& baseKey, char* output,
+                                                 std::size_t outputSize) {
+  return ReadText("GetDatabaseUserName", baseKey, "ODBC", "Server UserID", "ulma", 13, output,
+                  outputSize);
+}
+
+StatusWord CRegistryFetcher::GetClientDatabaseUserName(const std::string& baseKey, char* output,
+                                                       std::size_t outputSize) {
+  return ReadText("GetClientDatabaseUserName", baseKey, "ODBC", "Client UserID", "ulma", 13, output,
+                  outputSize);
+}
+
+StatusWord CRegistryFetcher::GetRetainPassword(const std::string& baseKey, char* output,
+                                               std::size_t outputSize) {
+  return ReadText("GetRetainPassword", baseKey, "ODBC", "Retain Password", "0", 13, output,
+                  outputSize);
+}
+
+StatusWord CRegistryFetcher::GetDatabaseServerIPAddress(const std::string& baseKey, char* output,
+                                                        std::size_t outputSize) {
+  return ReadText("GetDatabaseServerIPAddress", baseKey, "ODBC", "DataBase-IPAddress", "127.0.0.1",
+                  32, output, outputSize);
+}
+
+StatusWord CRegistryFetcher::GetEncryptedDatabasePassword(const std::string& baseKey, void* output,
+                                                          std::uint32_t& size) {
+  if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
+  const auto path = SubkeyPath("GetEncryptedDatabasePassword", baseKey, "ODBC_11");
+  if (!path) return STATUS_FAILED;
+  if (size > 256) size = 256;
+  return ReadBytes("GetEncryptedDatabasePassword", *path, "Server PWD", output, size);
+}
+
+StatusWord CRegistryFetcher::GetEncryptedClientDatabasePassword(const std::string& baseKey,
+                                                                void* output, std::uint32_t& size) {
+  if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
+  const auto path = SubkeyPath("GetEncryptedClientDatabasePassword", baseKey, "ODBC_11");
+  if (!path) return STATUS_FAILED;
+  if (size > 256) size = 256;
+  return ReadBytes("GetEncryptedClientDatabasePassword", *path, "Client PWD", output, size);
+}
+
+StatusWord CRegistryFetcher::GetFontDetailsFromRegistry(unsigned char (&font)[60]) {
+  std::uint32_t size = sizeof font;
+  return ReadBytes("GetFontDetailsFromRegistry", kDisplayKey, "Font", font, size);
+}
+
+StatusWord CRegistryFetcher::SetFontDetailsInRegistry(const unsigned char (&font)[60]) {
+  return WriteBytes("SetFontDetailsInRegistry", kDisplayKey, "Font", font, sizeof font);
+}
+
+StatusWord CRegistryFetcher::GetFontColorDetailsFromRegistry(std::uint32_t& color) {
+  std::uint32_t size = sizeof color;
+  return ReadBytes("GetFontColorDetailsFromRegistry", kDisplayKey, "TextColor", &color, size);
+}
+
+StatusWord CRegistryFetcher::SetFontColorDetailsInRegistry(std::uint32_t color) {
+  return WriteBytes("SetFontColorDetailsInRegistry", kDisplayKey, "TextColor", &color, sizeof color);
+}
+
+StatusWord CRegistryFetcher::GetFirstBkColorDetailsFromRegistry(std::uint32_t& color) {
+  std::uint32_t size = sizeof color;
+  return ReadBytes("GetFirstBkColorDetailsFromRegistry", kDisplayKey, "BkColor1", &color, size);
+}
+
+StatusWord CRegistryFetcher::SetFirstBkColorDetailsInRegistry(std::uint32_t color) {
+  return WriteBytes("SetFirstBkColorDetailsInRegistry", kDisplayKey, "BkColor1", &color, sizeof color);
+}
+
+StatusWord CRegistryFetcher::GetSecondBkColorDetailsFromRegistry(std::uint32_t& color) {
+  std::uint32_t size = sizeof color;
+  return ReadBytes("GetSecondBkColorDetailsFromRegistry", kDisplayKey, "BkColor2", &color, size);
+}
+
+StatusWord CRegistryFetcher::SetSecondBkColorDetailsInRegistry(std::uint32_t color) {
+  return WriteBytes("SetSecondBkColorDetailsInRegistry", kDisplayKey, "BkColor2", &color,
+                    sizeof color);
+}
