@@ -29,14 +29,6 @@ void MakeQueue(const TestQueue& name) {
   ASSERT_EQ(queue.Create(name.PosixName(), PosixQueue::Access::Look), 0);
 }
 
-long MessagesIn(const TestQueue& name) {
-  PosixQueue queue;
-  long count = -1;
-  if (queue.Open(name.PosixName(), PosixQueue::Access::Look) != 0) return -1;
-  queue.MessageCount(count);
-  return count;
-}
-
 // Every code the table holds, in the table's order.
 std::vector<std::uint32_t> TableCodes() {
   std::vector<std::uint32_t> codes;
@@ -109,7 +101,7 @@ TEST(CMSMQHandlerCreate, CreatesALocalPrivateQueueOnceAndRefusesItThen) {
     EXPECT_STREQ(formatName, "untouched");  // a length of 0 asks for nothing
     EXPECT_EQ(length, 0u);
   }
-  EXPECT_EQ(MessagesIn(name), 0);  // the queue outlives its handler
+  EXPECT_EQ(name.MessagesIn(), 0);  // the queue outlives its handler
 
   CMSMQHandler handler;
   EXPECT_EQ(handler.CreateQueue(name.PathName().c_str(), formatName, &length), 0);
@@ -131,7 +123,7 @@ TEST(CMSMQHandlerCreate, AQueueHoldingAMessageIsRefusedAndKeepsIt) {
   std::uint32_t length = 0;
   EXPECT_EQ(handler.CreateQueue(name.PathName().c_str(), formatName, &length), 0);
   EXPECT_EQ(handler.GetErrorCode(), MQ_ERROR_QUEUE_EXISTS);
-  EXPECT_EQ(MessagesIn(name), 1);
+  EXPECT_EQ(name.MessagesIn(), 1);
 }
 
 TEST(CMSMQHandlerCreate, ReturnsTheFormatNameOnlyWhenItFits) {
@@ -163,7 +155,7 @@ TEST(CMSMQHandlerCreate, AMixedCasePathCreatesTheLowerCasedQueue) {
   char formatName[4] = {};
   std::uint32_t length = 0;
   ASSERT_EQ(handler.CreateQueue(path.c_str(), formatName, &length), 1);
-  EXPECT_EQ(MessagesIn(name), 0);
+  EXPECT_EQ(name.MessagesIn(), 0);
 }
 
 TEST(CMSMQHandlerCreate, RefusesMissingArgumentsAndNamesThatAreNoPathNames) {
@@ -189,7 +181,7 @@ TEST(CMSMQHandlerCreate, RefusesMissingArgumentsAndNamesThatAreNoPathNames) {
     EXPECT_EQ(handler.GetErrorCode(), MQ_ERROR_ILLEGAL_QUEUE_PATHNAME) << path;
     EXPECT_STREQ(handler.GetErrorText(), kIllegalPathText);
   }
-  EXPECT_EQ(MessagesIn(name), -1);
+  EXPECT_EQ(name.MessagesIn(), -1);
 }
 
 TEST(CMSMQHandlerOpen, AMissingQueueCannotBeOpenedEitherWay) {
@@ -202,7 +194,7 @@ TEST(CMSMQHandlerOpen, AMissingQueueCannotBeOpenedEitherWay) {
     EXPECT_EQ(handler.GetCurrentFormatName(), "");
     EXPECT_EQ(handler.GetOpenReceiveCursorCount(), 0u);
   }
-  EXPECT_EQ(MessagesIn(name), -1);  // opening never creates
+  EXPECT_EQ(name.MessagesIn(), -1);  // opening never creates
 }
 
 TEST(CMSMQHandlerOpen, ReceivingOpensSixCursorsAndClosesInTheCallersOrder) {
@@ -232,7 +224,7 @@ TEST(CMSMQHandlerOpen, SendingOpensTheSendHandleOnly) {
   EXPECT_EQ(handler.CloseQueue(QUEUE_MODE_RECEIVE), 0);  // never opened for receiving
   EXPECT_EQ(handler.GetErrorCode(), MQ_ERROR_INVALID_HANDLE);
   EXPECT_EQ(handler.CloseQueue(QUEUE_MODE_SEND), 1);
-  EXPECT_EQ(MessagesIn(name), 0);
+  EXPECT_EQ(name.MessagesIn(), 0);
 }
 
 TEST(CMSMQHandlerOpen, ClosingASendHandleNeverOpenedIsRefused) {

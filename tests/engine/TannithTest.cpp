@@ -24,14 +24,6 @@ int32_t Probe(const std::string& path) {
   return result;
 }
 
-long MessagesIn(const TestQueue& name) {
-  PosixQueue queue;
-  long count = -1;
-  if (queue.Open(name.PosixName(), PosixQueue::Access::Look) != 0) return -1;
-  queue.MessageCount(count);
-  return count;
-}
-
 TEST(Tannith, AnEmptyQueueHasNoMessage) {
   TestQueue name("empty");
   PosixQueue queue;
@@ -47,13 +39,13 @@ TEST(Tannith, AWaitingMessageIsReportedAndStaysInTheQueue) {
   ASSERT_EQ(queue.Send("recovery message"), 0);
   EXPECT_EQ(Probe(name.PathName()), TANNITH_MESSAGE_WAITING);
   EXPECT_EQ(Probe(name.PathName()), TANNITH_MESSAGE_WAITING);
-  EXPECT_EQ(MessagesIn(name), 1);
+  EXPECT_EQ(name.MessagesIn(), 1);
 }
 
 TEST(Tannith, QueuesThatCannotBeOpenedGiveNoHandle) {
   TestQueue name("absent");
   EXPECT_EQ(InitializeIPC(name.PathName().c_str(), 1, 99, 1), nullptr);
-  EXPECT_EQ(MessagesIn(name), -1);  // looking never creates a queue
+  EXPECT_EQ(name.MessagesIn(), -1);  // looking never creates a queue
   EXPECT_EQ(InitializeIPC(nullptr, 1, 99, 1), nullptr);
   EXPECT_EQ(InitializeIPC("", 1, 99, 1), nullptr);
   EXPECT_EQ(InitializeIPC("not a queue name", 1, 99, 1), nullptr);

@@ -27,6 +27,14 @@ class TestQueue {
   std::string PathName() const { return ".\\private$\\" + name_; }
   // The POSIX queue the path name maps to.
   std::string PosixName() const { return "/private$." + name_; }
+  // The messages waiting in the queue, or -1 when it cannot be opened.
+  long MessagesIn() const {
+    PosixQueue queue;
+    long count = -1;
+    if (queue.Open(PosixName(), PosixQueue::Access::Look) != 0) return -1;
+    queue.MessageCount(count);
+    return count;
+  }
 
  private:
   std::string name_;
