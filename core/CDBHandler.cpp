@@ -1,0 +1,274 @@
+#include "core/CDBHandler.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/CMSMQHandler.h"
+#include "engine/Tannith.h"
+#include "foundation/BoundedText.h"
+#include "foundation/ErrorReport.h"
+#include "platform/QueueName.h"
+
+namespace {
+
+constexpr const char* kClassName = "CDBHandler";
+constexpr std::int32_t kErrorCode = -10000;
+constexpr std::int32_t kStatusTypeNone = -1;
+// The terminal id field holds at most 21 characters and its zero.
+constexpr std::size_t kGatewayIdFieldSize = 22;
+
+constexpr const char* kRecoveryInstanceQuery =
+    "SELECT RecoveryInstanceId, FIXGWId, RecoveryQueuePath, StatusFlag "
+    "FROM tbl_FIXRecoveryInstanceDetails WHERE FIXGWId = ?";
+constexpr std::size_t kRecoveryQueuePathColumn = 2;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  va_list again;
+  va_copy(again, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, arguments);
+  va_end(arguments);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n\v\f";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
+// The logon goes to the driver as data source, user and password apart: no
+// character of theirs can add a connect attribute, and the password is never logged.
+bool ConnectWith(OdbcConnection& connection, const DatabaseInformation& logon) {
+  OdbcConnection::Options options;
+  options.readOnly = true;
+  return connection.ConnectDataSource(std::string(FieldText(logon.dsn)),
+                                      std::string(FieldText(logon.userId)),
+                                      std::string(FieldText(logon.password)), options);
+}
+
+// A driver's text with any copy of the password masked, so that no log line holds it.
+std::string MaskPassword(std::string text, std::string_view password) {
+  if (password.empty()) return text;
+  for (std::size_t at = text.find(password); at != std::string::npos;
+       at = text.find(password, at + 3)) {
+    text.replace(at, password.size(), "***");
+  }
+  return text;
+}
+
+}  // namespace
+
+CDBHandler::CDBHandler(CDBHandlerDisplay* display) : m_pcDisplay(display) {}
+
+CDBHandler::~CDBHandler() { CleanUp(); }
+
+void CDBHandler::CleanUp() { CloseDatabaseConnection(); }
+
+void CDBHandler::ShowModeratorLine(const std::string& text) {
+  if (m_pcDisplay != nullptr) m_pcDisplay->DisplayStatusString(text, kStatusTypeNone);
+}
+
+StatusWord CDBHandler::InitializeDBHandler(const DatabaseInformation* databaseInformation) {
+  ErrorReport report(kClassName, "InitializeDBHandler");
+  if (databaseInformation == nullptr) {
+    report.Report(kErrorCode, SEVERITY_LOW, "Parameter null.");
+    return STATUS_FAILED;
+  }
+  m_stDatabaseInformation.CopyFrom(*databaseInformation);
+  return STATUS_OK;
+}
+
+StatusWord CDBHandler::OpenDatabaseConnection() {
+  ErrorReport report(kClassName, "OpenDatabaseConnection");
+  if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
+  if (m_cDatabase.IsOpen()) return STATUS_OK;
+
+  if (ConnectWith(m_cDatabase, m_stDatabaseInformation)) {
+    m_cDatabase.SetQueryTimeout(m_dwQueryTimeOut);
+    return STATUS_OK;
+  }
+  // A refused connection is the driver's error, so it is reported as one.
+  const std::string text =
+      MaskPassword(m_cDatabase.Diagnostic().message, FieldText(m_stDatabaseInformation.password));
+  report.Report(kErrorCode, SEVERITY_VERY_HIGH, text.empty() ? "DBException occured" : text);
+  if (m_pcDisplay != nullptr) {
+    m_pcDisplay->DisplayStatusStringInListView("Failed To Open Database connection...", 1,
+                                               kStatusTypeNone);
+  }
+  return STATUS_FAILED;
+}
+
+StatusWord CDBHandler::CheckIfDatabaseExistNAuthenticateDatabaseUser() {
+  ErrorReport report(kClassName, "CheckIfDatabaseExistNAuthenticateDatabaseUser");
+  if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
+
+  OdbcConnection trial;
+  if (ConnectWith(trial, m_stDatabaseInformation)) {
+    trial.Disconnect();
+    return STATUS_OK;
+  }
+  trial.Disconnect();
+  report.Report(kErrorCode, SEVERITY_HIGH, "Failed To open the Database connection.");
+  return STATUS_FAILED;
+}
+
+StatusWord CDBHandler::CloseDatabaseConnection() {
+  m_cDatabase.Disconnect();
+  return STATUS_OK;
+}
+
+int CDBHandler::IsDatabaseOpen() const { return m_cDatabase.IsOpen() ? 1 : 0; }
+
+StatusWord CDBHandler::GetDatabaseInfo(DatabaseInformation* databaseInformation) const {
+  ErrorReport report(kClassName, "GetDatabaseInfo");
+  if (databaseInformation == nullptr) {
+    report.Report(kErrorCode, SEVERITY_LOW, "Database Information Parameter null.");
+    return STATUS_FAILED;
+  }
+  databaseInformation->CopyFrom(m_stDatabaseInformation);
+  return STATUS_OK;
+}
+
+bool CDBHandler::IsUsableQueuePath(std::string_view path, const char* functionName) {
+  ErrorReport report(kClassName, functionName);
+  std::string text;
+  if (path.empty()) {
+    text = "Recovery queue path is empty.";
+  } else if (path.size() > kQueuePathMaxLength) {
+    text = Format("Recovery queue path is longer than %zu characters: '%.*s...'",
+                  kQueuePathMaxLength, 64, path.data());
+  } else if (!MapQueueName(path)) {
+    text = Format("Recovery queue path '%.*s' is not a valid queue name.",
+                  static_cast<int>(path.size()), path.data());
+  } else {
+    return true;
+  }
+  report.Report(kErrorCode, SEVERITY_HIGH, text);
+  ShowModeratorLine(text);
+  return false;
+}
+
+StatusWord CDBHandler::CheckRecoveryQueues() {
+  ErrorReport report(kClassName, "CheckRecoveryQueues");
+  if (m_pcDisplay == nullptr) return STATUS_FAILED;
+  if (!m_cDatabase.IsOpen()) return STATUS_OK;
+  if (m_pcFIXGWId == nullptr) {
+    report.Report(kErrorCode, SEVERITY_LOW, "FIXGWId null.");
+    return STATUS_FAILED;
+  }
+  const std::string gatewayId(m_pcFIXGWId, strnlen(m_pcFIXGWId, kGatewayIdFieldSize - 1));
+
+  // A database fault while the rows are read fails the check with the driver's text.
+  auto databaseFailure = [&](const OdbcDiagnostic& diagnostic) {
+    report.ReportFormatted(kErrorCode, SEVERITY_VERY_HIGH, 0,
+                           "Reading tbl_FIXRecoveryInstanceDetails failed: %s",
+                           diagnostic.message.c_str());
+    return STATUS_FAILED;
+  };
+
+  OdbcStatement recordset(m_cDatabase);
+  if (!recordset.Execute(kRecoveryInstanceQuery, {gatewayId})) {
+    return databaseFailure(recordset.Diagnostic());
+  }
+  OdbcRow row;
+  for (;;) {
+    const OdbcStatement::FetchResult fetched = recordset.Fetch(row);
+    if (fetched == OdbcStatement::FetchResult::End) break;
+    if (fetched == OdbcStatement::FetchResult::Failed) {
+      const OdbcDiagnostic diagnostic = recordset.Diagnostic();
+      recordset.Close();
+      return databaseFailure(diagnostic);
+    }
+    const OdbcValue& value = row.size() > kRecoveryQueuePathColumn
+                                 ? row[kRecoveryQueuePathColumn]
+                                 : OdbcValue{};
+    const std::string path(TrimBlanks(value.value_or(std::string())));
+    // A path that names no queue can be neither probed nor created.
+    if (!IsUsableQueuePath(path, "CheckRecoveryQueues")) {
+      recordset.Close();
+      return STATUS_FAILED;
+    }
+    if (CheckRecoveryQueues(path.c_str()) == STATUS_FAILED &&
+        CreateRecoveryQ(path.c_str()) == STATUS_FAILED) {
+      recordset.Close();
+      return STATUS_FAILED;
+    }
+  }
+  recordset.Close();
+  return STATUS_OK;
+}
+
+StatusWord CDBHandler::CheckRecoveryQueues(const char* queuePath) {
+  ErrorReport report(kClassName, "CheckRecoveryQueues");
+  if (m_pcDisplay == nullptr || !ErrorReport::HasFrontEnd()) return STATUS_FAILED;
+  if (queuePath == nullptr) return STATUS_FAILED;
+  const std::string_view path(queuePath, strnlen(queuePath, kQueuePathMaxLength + 1));
+  if (!IsUsableQueuePath(path, "CheckRecoveryQueues")) return STATUS_FAILED;
+
+  TannithQueue* queue = InitializeIPC(queuePath, 1, 99, 1);
+  if (queue == nullptr) {
+    report.ReportFormatted(kErrorCode, SEVERITY_HIGH, 0, "Open Queue failed for %s.", queuePath);
+    ShowModeratorLine(Format("OpenQueue fails for '%s' - '%s'", queuePath, queuePath));
+    return STATUS_FAILED;
+  }
+  char data[2048];
+  std::uint32_t dataLength = sizeof data;
+  char label[100] = {};
+  std::uint32_t labelLength = sizeof label;
+  const std::int32_t received = RecvIPCData(queue, data, &dataLength, label, &labelLength, 0);
+  StatusWord status = STATUS_OK;
+  if (received == TANNITH_MESSAGE_WAITING) {
+    const std::string text = Format("There are messages pending in '%s' - '%s'", queuePath, queuePath);
+    report.Report(kErrorCode, SEVERITY_HIGH, text);
+    ShowModeratorLine(text);
+    status = STATUS_FAILED;
+  } else if (received != TANNITH_NO_MESSAGE) {
+    // A look that failed tells nothing about pending messages: not a clean queue.
+    const std::string text = Format("Recovery queue '%s' could not be read.", queuePath);
+    report.Report(kErrorCode, SEVERITY_HIGH, text);
+    ShowModeratorLine(text);
+    status = STATUS_FAILED;
+  }
+  CloseIPC(queue);
+  return status;
+}
+
+StatusWord CDBHandler::CreateRecoveryQ(const char* queuePath) {
+  ErrorReport report(kClassName, "CreateRecoveryQ");
+  if (m_pcDisplay == nullptr || !ErrorReport::HasFrontEnd()) return STATUS_FAILED;
+  if (queuePath == nullptr) return STATUS_FAILED;
+  const std::string_view path(queuePath, strnlen(queuePath, kQueuePathMaxLength + 1));
+  if (!IsUsableQueuePath(path, "CreateRecoveryQ")) return STATUS_FAILED;
+
+  // The same queue name on the local machine: ".\private$\name".
+  std::string lowered(path);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::size_t privatePart = lowered.find("\\private$");
+  const std::string localPath =
+      "." + (privatePart == std::string::npos ? lowered : lowered.substr(privatePart));
+
+  CMSMQHandler queues;
+  char formatName[256] = {};
+  std::uint32_t formatNameLength = 0;  // no format name wanted back
+  if (queues.CreateQueue(localPath.c_str(), formatName, &formatNameLength) == 1) return STATUS_OK;
+
+  report.ReportFormatted(kErrorCode, SEVERITY_HIGH, 0, "Open Queue failed for %s.",
+                         localPath.c_str());
+  ShowModeratorLine(Format("CreateQueue fails for '%s' - '%s', error = %#lx. Error String -: %s",
+                           localPath.c_str(), localPath.c_str(),
+                           static_cast<unsigned long>(static_cast<std::uint32_t>(queues.GetErrorCode())),
+                           queues.GetErrorText()));
+  return STATUS_FAILED;
+}

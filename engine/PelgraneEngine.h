@@ -1,0 +1,104 @@
+// PelgraneEngine: the state of the stand-in FIX engine behind both the exported
+// engine interface (Pelgrane.cpp) and its control surface (EngineSimulator.cpp).
+// One instance per process. Every member may be called from any thread: one mutex
+// guards the state, and callbacks run on the event queue's thread with the mutex
+// released, so a callback may call back into the engine.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/EngineEventQueue.h"
+#include "engine/EngineSimulator.h"
+#include "foundation/CThreadSafeHash.h"
+#include "foundation/CThreadSafePtrList.h"
+
+class PelgraneEngine {
+ public:
+  static PelgraneEngine& Instance();
+
+  // Journals a call and answers the result set for it.
+  StatusWord Call(EngineFunction function, EngineCall call);
+  // Journals a call that answers nothing.
+  void CallVoid(EngineFunction function, EngineCall call);
+
+  // The engine functions with state of their own (each journals itself).
+  StatusWord SetLogGenerateConfig(EngineCall call, const char* tenantId,
+                                  const char* managerInstanceId);
+  StatusWord GetLogGenerateConfig(int (&switches)[6], int32_t& logSizeMB);
+  StatusWord SetBCASTLOGConfig(EngineCall call);
+  void SetSwitch(EngineFunction function, int value);
+  void SetLocalAddress(EngineCall call);
+  StatusWord Register(PelgraneErrorCallback callback);
+  StatusWord Register(PelgraneInformationCallback callback);
+  StatusWord Register(PelgraneVersionCallback callback);
+  StatusWord Register(PelgraneRecoveryCallback callback);
+  StatusWord RecordCall(EngineFunction function, const char* record, int32_t length,
+                        std::size_t recordSize);
+  StatusWord StartEngine();
+  StatusWord StopEngine();
+  StatusWord GetSequenceNumbers(CThreadSafePtrList*& list);
+  StatusWord CleanSequenceNumbers();
+  StatusWord GetThrottling(CThreadSafeHash*& hash, int32_t& count);
+  StatusWord CleanThrottling();
+  StatusWord GetBroadcastDelay(int32_t& delay);
+
+  // The control surface.
+  bool SetResult(EngineFunction function, StatusWord result);
+  StatusWord Result(EngineFunction function);
+  std::vector<EngineCall> Journal();
+  void ClearJournal();
+  EngineSettings Settings();
+  bool HasCallback(EngineCallbackKind kind);
+  void SetBroadcastDelay(int32_t delay);
+  void SetSequenceNumbers(std::string_view dealerId, uint32_t incoming, uint32_t outgoing);
+  std::optional<DealerSequenceNumberInfo> SequenceNumbers(std::string_view dealerId);
+  void SetThrottlingThreshold(std::string_view dealerId, int32_t threshold);
+  std::optional<int32_t> ThrottlingThreshold(std::string_view dealerId);
+  bool IsSequenceNumberListHandedOut();
+  bool IsThrottlingTableHandedOut();
+  void PostInformation(std::vector<char> record, int size);
+  void PostError(RenderInfoInGUIMsg message, int size);
+  void PostVersion(std::string version);
+  void PostRecovery(short code);
+  bool WaitUntilDelivered(std::chrono::milliseconds timeout);
+  std::vector<EngineDelivery> Deliveries();
+  std::thread::id EventThreadId() { return events_.ThreadId(); }
+  void Reset();
+
+ private:
+  PelgraneEngine() = default;
+
+  static bool IsVoid(EngineFunction function);
+  template <class Callback>
+  StatusWord RegisterCallback(EngineFunction function, Callback callback,
+                              Callback PelgraneEngine::*slot);
+  StatusWord Journalled(EngineFunction function, EngineCall& call, StatusWord result);
+  void ApplyRequest(const std::vector<unsigned char>& message);
+  DealerThrottlingInfo* FindThrottling(std::string_view dealerId);
+  DealerSequenceNumberInfo* FindSequenceNumbers(std::string_view dealerId);
+  void RecordDelivery(EngineCallbackKind kind, bool delivered, StatusWord answer);
+  void ClearState();
+
+  std::mutex mutex_;
+  std::array<StatusWord, ENGINE_FUNCTION_COUNT> results_{};
+  std::vector<EngineCall> journal_;
+  std::vector<EngineDelivery> deliveries_;
+  EngineSettings settings_;
+  PelgraneErrorCallback errorCallback_ = nullptr;
+  PelgraneInformationCallback informationCallback_ = nullptr;
+  PelgraneVersionCallback versionCallback_ = nullptr;
+  PelgraneRecoveryCallback recoveryCallback_ = nullptr;
+  // The engine's own records, in the order added; a list or hash handed out points
+  // at them, so writes in place reach the engine.
+  std::vector<std::unique_ptr<DealerSequenceNumberInfo>> sequenceNumbers_;
+  std::vector<std::pair<std::string, std::unique_ptr<DealerThrottlingInfo>>> throttling_;
+  std::unique_ptr<CThreadSafePtrList> sequenceNumberList_;  // handed out until cleaned
+  std::unique_ptr<CThreadSafeHash> throttlingTable_;         // handed out until cleaned
+  // Last: destroyed first, so its thread is joined before the state goes.
+  EngineEventQueue events_;
+};
