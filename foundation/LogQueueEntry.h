@@ -7,7 +7,9 @@
 inline constexpr int kLogLineBufferSize = 512;  // at most 511 characters and a zero
 
 struct LogQueueEntry {
-  char text[kLogLineBufferSize] = {};
+  // The queue's link while the entry is queued; first, so that following the links
+  // also brings in the start of each line.
+  LogQueueEntry* next = nullptr;
   std::int32_t length = 0;
-  LogQueueEntry* next = nullptr;  // the queue's link while the entry is queued
+  char text[kLogLineBufferSize] = {};
 };

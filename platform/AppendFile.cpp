@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -39,12 +39,24 @@ bool AppendFile::AppendLine(std::string_view text) {
     lastError_ = EBADF;
     return false;
   }
-  char lineEnd[] = {'\r', '\n'};
-  iovec parts[] = {{const_cast<char*>(text.data()), text.size()}, {lineEnd, sizeof lineEnd}};
-  const ssize_t wanted = static_cast<ssize_t>(text.size() + sizeof lineEnd);
+  // One write of the line and its CR LF: a log line fits the buffer, and a single
+  // write costs less than a gathered one.
+  char buffer[4096];
+  const char* data = buffer;
+  std::string joined;
+  if (text.size() + 2 <= sizeof buffer) {
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\r';
+    buffer[text.size() + 1] = '\n';
+  } else {
+    joined.reserve(text.size() + 2);
+    joined.append(text).append("\r\n");
+    data = joined.data();
+  }
+  const ssize_t wanted = static_cast<ssize_t>(text.size() + 2);
   ssize_t written;
   do {
-    written = ::writev(fd_, parts, 2);
+    written = ::write(fd_, data, static_cast<size_t>(wanted));
   } while (written < 0 && errno == EINTR);
   if (written == wanted) {
     lastError_ = 0;
