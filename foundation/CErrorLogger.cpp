@@ -1,6 +1,5 @@
 #include "foundation/CErrorLogger.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <memory>
