@@ -95,6 +95,7 @@ TEST_F(DrainerTest, MessagesRunInTheOrderAddedAndPriorityOneGoesToTheFront) {
   drainer.Add(9, /*priority=*/1);
   drainer.gate_.Set();
   ASSERT_TRUE(drainer.WaitForProcessed(5));
+  drainer.ResetDrainerFramework();  // the last release follows its processing
   EXPECT_EQ(drainer.Processed(), (std::vector<int>{0, 9, 1, 2, 3}));
   EXPECT_EQ(drainer.Released(), (std::vector<int>{0, 9, 1, 2, 3}));
 }
