@@ -68,6 +68,10 @@ bool SetResult(std::string_view functionName, StatusWord result) {
 
 StatusWord Result(EngineFunction function) { return Engine().Result(function); }
 
+bool SetCallDelay(EngineFunction function, std::chrono::milliseconds delay) {
+  return Engine().SetCallDelay(function, delay);
+}
+
 std::string_view FunctionName(EngineFunction function) {
   const int index = static_cast<int>(function);
   if (index < 0 || index >= ENGINE_FUNCTION_COUNT) return {};

@@ -153,6 +153,11 @@ namespace EngineSimulator {
 bool SetResult(EngineFunction function, StatusWord result);
 bool SetResult(std::string_view functionName, StatusWord result);
 StatusWord Result(EngineFunction function);
+// Makes each later call of a record-taking function (the initialisation and the three
+// recovery calls) take this long before the engine looks at it, outside the engine's
+// lock, so other calls answer meanwhile: a slow recovery while the gateway stops.
+// Zero (the default, and after Reset) answers at once. False for other functions.
+bool SetCallDelay(EngineFunction function, std::chrono::milliseconds delay);
 std::string_view FunctionName(EngineFunction function);
 std::optional<EngineFunction> FunctionFromName(std::string_view name);
 

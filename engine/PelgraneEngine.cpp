@@ -196,6 +196,13 @@ StatusWord PelgraneEngine::Register(PelgraneRecoveryCallback callback) {
 
 StatusWord PelgraneEngine::RecordCall(EngineFunction function, const char* record,
                                       int32_t length, std::size_t recordSize) {
+  std::chrono::milliseconds delay{0};
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    delay = delays_[static_cast<int>(function)];
+  }
+  // A slow call keeps only its caller waiting.
+  if (delay.count() > 0) std::this_thread::sleep_for(delay);
   EngineCall call;
   call.numbers = {length};
   if (record != nullptr && length > 0) {
@@ -338,6 +345,13 @@ bool PelgraneEngine::SetResult(EngineFunction function, StatusWord result) {
   if (index < 0 || index >= ENGINE_FUNCTION_COUNT || IsVoid(function)) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   results_[index] = result;
+  return true;
+}
+
+bool PelgraneEngine::SetCallDelay(EngineFunction function, std::chrono::milliseconds delay) {
+  if (!CarriesConfiguration(function)) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  delays_[static_cast<int>(function)] = delay;
   return true;
 }
 
@@ -538,6 +552,7 @@ void PelgraneEngine::Reset() {
 
 void PelgraneEngine::ClearState() {
   results_.fill(STATUS_OK);
+  delays_.fill(std::chrono::milliseconds{0});
   journal_.clear();
   deliveries_.clear();
   settings_ = EngineSettings{};

@@ -50,6 +50,7 @@ class PelgraneEngine {
   // The control surface.
   bool SetResult(EngineFunction function, StatusWord result);
   StatusWord Result(EngineFunction function);
+  bool SetCallDelay(EngineFunction function, std::chrono::milliseconds delay);
   std::vector<EngineCall> Journal();
   void ClearJournal();
   EngineSettings Settings();
@@ -86,6 +87,7 @@ class PelgraneEngine {
 
   std::mutex mutex_;
   std::array<StatusWord, ENGINE_FUNCTION_COUNT> results_{};
+  std::array<std::chrono::milliseconds, ENGINE_FUNCTION_COUNT> delays_{};
   std::vector<EngineCall> journal_;
   std::vector<EngineDelivery> deliveries_;
   EngineSettings settings_;

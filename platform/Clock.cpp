@@ -55,3 +55,9 @@ std::optional<LocalTime> LocalNow() {
   if (local) local->millisecond = static_cast<int>(ms - seconds * 1000);
   return local;
 }
+
+std::int64_t StandardTimeOffsetSeconds() {
+  // tzset fills `timezone` from TZ; it is the standard offset whatever the season.
+  tzset();
+  return static_cast<std::int64_t>(timezone);
+}

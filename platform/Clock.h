@@ -29,3 +29,5 @@ std::int64_t NowSeconds();
 std::optional<LocalTime> ToLocalTime(std::int64_t epochSeconds, int millisecond = 0);
 // The current local time; empty when it cannot be converted.
 std::optional<LocalTime> LocalNow();
+// Seconds west of UTC of the local standard time (TZ), without daylight saving.
+std::int64_t StandardTimeOffsetSeconds();

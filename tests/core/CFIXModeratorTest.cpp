@@ -1,0 +1,128 @@
+// The moderator's edges: construction without usable configuration, the status-line
+// hub's log line, and the engine callbacks as they hand reports to the interface.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/CFIXModerator.h"
+#include "core/CStatusLineHub.h"
+#include "engine/EngineSimulator.h"
+#include "tests/core/RecordingOperatorInterface.h"
+#include "tests/support/LogSite.h"
+#include "tests/support/TestSite.h"
+
+namespace {
+
+std::string MessageOf(const std::string& line) { return line.substr(line.rfind(" | ") + 3); }
+
+std::vector<std::string> Messages(const std::vector<std::string>& lines) {
+  std::vector<std::string> messages;
+  for (const auto& line : lines) messages.push_back(MessageOf(line));
+  return messages;
+}
+
+}  // namespace
+
+TEST(CFIXModerator, MissingStartupFileEndsStartUpWithItsLines) {
+  LogSite site;
+  RecordingOperatorInterface ui;
+  {
+    CFIXModerator moderator(ui.Seams());
+    EXPECT_EQ(moderator.InitializeFIXGatewayModerator(), STATUS_FAILED);
+    EXPECT_EQ(moderator.OnStartFIXGateway(), STATUS_FAILED);  // the worker never started
+  }
+  const auto messages = Messages(site.LogLines());
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "Failed to allocate menory for Config Files.",
+                          "InitialiseDataMembers failed.", "Database config handle NULL.",
+                          "FetchInformationFromXML failed.", "AddToStore Failed."}));
+}
+
+TEST(CFIXModerator, XmlEncryptionIsRefusedBeforeTheReaders) {
+  LogSite site;
+  std::ofstream("StartupConfig.xml")
+      << "<Startup><StartupAppConfig><Entry name=\"XMLENCRYPTION\" data=\"YES\"/>"
+         "<Entry name=\"CONFIGFILENAME\" data=\"missing.xml\"/></StartupAppConfig></Startup>";
+  {
+    CFIXModerator moderator;
+    EXPECT_EQ(moderator.FetchDBInformationFromXML(), STATUS_FAILED);
+  }
+  EXPECT_EQ(Messages(site.LogLines()),
+            (std::vector<std::string>{"XMLEncryption is on. Please turn-off.",
+                                      "InitialiseDataMembers failed.",
+                                      "Database config handle NULL."}));
+}
+
+// The hub: the view first, then the log line behind the time; log flag 0 logs
+// nothing; a failed view is reported after the line is logged.
+TEST(CStatusLineHub, LogsBehindTheTimeAndReportsAFailedView) {
+  LogSite site;
+  FixedClock clock(2024, 3, 15, 9, 5, 3);
+  RecordingStatusView view;
+  CStatusLineHub hub(&view, nullptr);
+  EXPECT_EQ(hub.DisplayStatusStringInListView("Checking the Database connection for OMS...", 1, -1),
+            STATUS_OK);
+  EXPECT_EQ(hub.DisplayStatusStringInListView("engine text", 0, 2), STATUS_OK);
+  view.SetResult(STATUS_FAILED);
+  EXPECT_EQ(hub.DisplayStatusStringInListView("lost", 1, -1), STATUS_FAILED);
+  CStatusLineHub blind(nullptr, nullptr);
+  EXPECT_EQ(blind.DisplayStatusStringInListView("nowhere", 1, -1), STATUS_FAILED);
+
+  EXPECT_EQ(view.Lines(), (std::vector<std::string>{"Checking the Database connection for OMS...",
+                                                    "engine text", "lost"}));
+  const auto lines = site.LogLines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "09 : 05 : 03 | Checking the Database connection for OMS...");
+  EXPECT_EQ(lines[1], "09 : 05 : 03 | lost");
+  EXPECT_EQ(MessageOf(lines[2]), "DisplayStatusInformation failed");
+  EXPECT_EQ(MessageOf(lines[3]), "Status view pointer null.");
+}
+
+// The callbacks, once registered: error texts reach the view unlogged, events are
+// copied and posted, the session marker switches the mode; after the moderator is
+// gone, reports reach nothing.
+TEST(CFIXModerator, CallbacksHandReportsToTheInterface) {
+  LogSite site;
+  EngineSimulator::Reset();
+  RecordingOperatorInterface ui;
+  auto moderator = std::make_unique<CFIXModerator>(ui.Seams());
+  m_pcFIXModerator.store(moderator.get());
+  ASSERT_EQ(moderator->InitialiseFIXEngineCallBack(), STATUS_OK);
+
+  EngineSimulator::ReportError(2, std::string(300, 'e'));
+  EngineSimulator::ReportError(4, "not shown");
+  EngineSimulator::ReportSessionMode(true, DealerEvent{.dealerId = "D1", .type = 7});
+  EngineSimulator::ReportLinkEvent(EngineLink::Broadcast, 1);
+  EngineSimulator::ReportEngineStopped();
+  EngineSimulator::ReportVersion("1.2.3");
+  EngineSimulator::ReportRecoveryCode(0);
+  ASSERT_TRUE(EngineSimulator::WaitUntilDelivered());
+
+  EXPECT_EQ(ui.view.Lines(), std::vector<std::string>{std::string(256, 'e')});
+  EXPECT_EQ(moderator->GetEngineInfoFlag(), 1);
+  const auto posted = ui.mainWindow.Messages();
+  ASSERT_EQ(posted.size(), 5u);
+  EXPECT_EQ(posted[0].message, WM_CONNECT_EVENT_INFO);
+  InfoMessage event;
+  std::memcpy(static_cast<void*>(&event), reinterpret_cast<const void*>(posted[0].wParam), sizeof event);
+  EXPECT_EQ(+event.connection.flag, 1u);
+  EXPECT_EQ(posted[1].message, WM_BCAST_CONNECT_INFO);
+  EXPECT_EQ(posted[2].message, WM_FIX_ENGINE_STOPPED);
+  EXPECT_EQ(posted[2].wParam, 0u);
+  EXPECT_EQ(posted[3].message, WM_ENGINE_VERSION_INFO);
+  EXPECT_EQ(*reinterpret_cast<const std::string*>(posted[3].wParam), "1.2.3");
+  EXPECT_EQ(posted[4].message, WM_NON_TRANS_RECOVERY_INFO);
+  EXPECT_EQ(posted[4].wParam, 0u);
+
+  moderator.reset();
+  EXPECT_EQ(m_pcFIXModerator.load(), nullptr);
+  EngineSimulator::ReportLinkEvent(EngineLink::Oms, 1);
+  EngineSimulator::ReportError(2, "after");
+  ASSERT_TRUE(EngineSimulator::WaitUntilDelivered());
+  EXPECT_EQ(ui.mainWindow.Messages().size(), 5u);
+  EXPECT_EQ(ui.view.Lines().size(), 1u);
+  EngineSimulator::Reset();
+}

@@ -1,0 +1,706 @@
+// The start road without the operator interface: a whole site in a temporary folder
+// (the three XML files, SQLite databases over unixODBC, real POSIX queues), the
+// stand-in engine and recording seams. Start, its failing steps, Stop, and one run
+// with the gateway database on PostgreSQL.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/ApplicationConfig.h"
+#include "config/DatabaseConfig.h"
+#include "config/StartupConfig.h"
+#include "core/CAncillaryDrainer.h"
+#include "core/CFIXModerator.h"
+#include "core/CMSMQHandler.h"
+#include "engine/EngineConfiguration.h"
+#include "engine/EngineSimulator.h"
+#include "foundation/BoundedText.h"
+#include "platform/OdbcSession.h"
+#include "platform/PosixQueue.h"
+#include "tests/core/RecordingOperatorInterface.h"
+#include "tests/support/LogSite.h"
+#include "tests/support/OdbcDataSources.h"
+#include "tests/support/PostgresServer.h"
+#include "tests/support/TestQueue.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kTerminalId = "TERM0042";
+constexpr const char* kSuccessLine = "Successfully Started the ULMA-TARVEN Gateway.";
+const std::vector<std::string> kFinalLines = {
+    kSuccessLine, "Failed to start the TARVEN Gateway...",
+    "Failed to initialise the ULMA-TARVEN Engine...", "Failed to Start the ULMA-TARVEN Engine..."};
+
+// One database logon as the site's files name it.
+struct Logon {
+  std::string dsn;
+  std::string database;
+  std::string user;
+  std::string password;  // compared, never printed
+  std::string server;
+};
+
+// What the site's files say; a row of the failure table changes some of it.
+struct SiteSettings {
+  Logon oms;
+  Logon gateway;
+  std::string clientPort = "8080";
+  std::string refreshPath;
+  std::string newsPath;
+};
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+void WriteSiteFiles(const SiteSettings& site) {
+  WriteFile("StartupConfig.xml",
+            "<?xml version=\"1.0\"?>\n<Startup><StartupAppConfig>\n"
+            "<Entry name=\"XMLENCRYPTION\" data=\"No\"/>\n"
+            "<Entry name=\"MESSAGESFILENAMEKRV\" data=\"ApplicationConfig.xml\"/>\n"
+            "<Entry name=\"CONFIGFILENAME\" data=\"DatabaseConfig.xml\"/>\n"
+            "<Entry name=\"VERSION\" data=\"4.2.17\"/>\n"
+            "<Entry name=\"VXNAME\" data=\"TARVEN Gateway North\"/>\n"
+            "</StartupAppConfig></Startup>\n");
+  WriteFile("DatabaseConfig.xml",
+            "<?xml version=\"1.0\"?>\n<Gateway><ArrayOfApplication><Application>\n"
+            "<AppMapperDescriptor DSNVX=\"" + site.gateway.dsn + "\" DSNOMS=\"" + site.oms.dsn +
+                "\" SERVER=\"" + site.gateway.server + "\" DATABASE=\"" + site.gateway.database +
+                "\" UID=\"" + site.gateway.user + "\" PWD=\"" + site.gateway.password +
+                "\" OMSSERVER=\"" + site.oms.server + "\" OMSDATABASE=\"" + site.oms.database +
+                "\" OMSUID=\"" + site.oms.user + "\" OMSPWD=\"" + site.oms.password +
+                "\" IsBackendDownload=\"YES\"/>\n"
+                "<AppDriver Name=\"Broadcast\"><AppDriverConfig>\n"
+                "<Item name=\"IP\" data=\"239.1.1.1\"/><Item name=\"TCPIP\" data=\"10.0.0.5\"/>\n"
+                "<Item name=\"Port\" data=\"9100\"/><Item name=\"TCPPort\" data=\"9101\"/>\n"
+                "<Item name=\"Type\" data=\"Server\"/></AppDriverConfig></AppDriver>\n"
+                "<AppDriver Name=\"NewsBroadcast\"><AppDriverConfig>\n"
+                "<Item name=\"IP\" data=\"239.1.1.2\"/><Item name=\"TCPIP\" data=\"10.0.0.6\"/>\n"
+                "<Item name=\"Port\" data=\"9200\"/><Item name=\"TCPPort\" data=\"9201\"/>\n"
+                "<Item name=\"Type\" data=\"News\"/></AppDriverConfig></AppDriver>\n"
+                "<AppDriver Name=\"ClientSocket\"><AppDriverConfig>\n"
+                "<Item name=\"IP\" data=\"10.2.2.2\"/><Item name=\"Port\" data=\"" +
+                site.clientPort +
+                "\"/>\n<Item name=\"InteractivePort2\" data=\"8443\"/>\n"
+                "<Item name=\"Type\" data=\"Client\"/></AppDriverConfig></AppDriver>\n"
+                "<AppDriver Name=\"ServerSocket\" TerminalId=\"" + kTerminalId +
+                "\"><AppDriverConfig>\n"
+                "<Item name=\"IP\" data=\"10.1.1.1\"/><Item name=\"Port\" data=\"7000\"/>\n"
+                "<Item name=\"Password\" data=\"ServerPwd1\"/>\n"
+                "<Item name=\"NewPassword\" data=\"NextServerPwd\"/>\n"
+                "<Item name=\"Type\" data=\"Server\"/></AppDriverConfig></AppDriver>\n"
+                "</Application></ArrayOfApplication></Gateway>\n");
+  WriteFile("ApplicationConfig.xml",
+            "<?xml version=\"1.0\"?>\n<Hovanta><OMS><ClientMessages>\n"
+            "<Message Name=\"GatewayBasicConfig\">\n"
+            "<Field Name=\"RefreshModeQueuePath\" DefaultValue=\"" + site.refreshPath + "\"/>\n"
+            "<Field Name=\"NewsQueuePath\" DefaultValue=\" " + site.newsPath + " \"/>\n"
+            "<Field Name=\"QueryTimeOutSec\" DefaultValue=\"5\"/>\n"
+            "<Field Name=\"VX-OMSLog\" DefaultValue=\"1\"/>\n"
+            "<Field Name=\"VX-TARVENLog\" DefaultValue=\"2\"/>\n"
+            "<Field Name=\"VX-LOGINLOGOFFLog\" DefaultValue=\"3\"/>\n"
+            "<Field Name=\"BCastEnable\" DefaultValue=\"1\"/>\n"
+            "<Field Name=\"ErrorLogDrainer\" DefaultValue=\"0\"/>\n"
+            "<Field Name=\"ErrorLogDrainerFileSize\" DefaultValue=\"250\"/>\n"
+            "<Field Name=\"TenentId\" DefaultValue=\"tenant-0001\"/>\n"
+            "<Field Name=\"ManagerInstanceID\" DefaultValue=\"manager-A\"/>\n"
+            "</Message></ClientMessages></OMS></Hovanta>\n");
+}
+
+constexpr const char* kCreateRecoveryTable =
+    "CREATE TABLE tbl_FIXRecoveryInstanceDetails (RecoveryInstanceId INTEGER, "
+    "FIXGWId VARCHAR(22), RecoveryQueuePath VARCHAR(400), StatusFlag INTEGER)";
+
+// A SQLite file holding the recovery-instance table with one row per queue path.
+void MakeSqliteDatabase(const fs::path& file, const std::vector<std::string>& queuePaths) {
+  OdbcConnection writer;
+  ASSERT_TRUE(writer.Connect(std::string("Driver=") + kSqliteOdbcDriver + ";Database=" +
+                                 file.string(),
+                             {.readOnly = false}))
+      << writer.Diagnostic().message;
+  OdbcStatement create(writer);
+  ASSERT_TRUE(create.Execute(kCreateRecoveryTable, {})) << create.Diagnostic().message;
+  int id = 1;
+  for (const std::string& path : queuePaths) {
+    OdbcStatement insert(writer);
+    ASSERT_TRUE(insert.Execute("INSERT INTO tbl_FIXRecoveryInstanceDetails VALUES (" +
+                                   std::to_string(id++) + ", ?, ?, 1)",
+                               {kTerminalId, path}))
+        << insert.Diagnostic().message;
+  }
+}
+
+void CreateQueue(const TestQueue& queue, int messages = 0) {
+  PosixQueue created;
+  ASSERT_EQ(created.Create(queue.PosixName(), PosixQueue::Access::Send), 0);
+  for (int i = 0; i < messages; ++i) ASSERT_EQ(created.Send("pending"), 0);
+}
+
+template <class Predicate>
+bool WaitFor(Predicate predicate, std::chrono::milliseconds timeout = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!predicate()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t at; (at = line.find(" | ", start)) != std::string::npos; start = at + 3) {
+    fields.push_back(line.substr(start, at - start));
+  }
+  fields.push_back(line.substr(start));
+  return fields;
+}
+
+// The messages of the error lines, leaving out the database handler's own (its
+// driver texts are checked with the handler).
+std::vector<std::string> ErrorMessages(const std::vector<std::string>& lines) {
+  std::vector<std::string> messages;
+  for (const std::string& line : lines) {
+    const std::vector<std::string> fields = Split(line);
+    if (fields.size() < 7 || fields[3] == "CDBHandler") continue;
+    if (fields[1] != "Error occured." && fields[1] != "Error code pending.") continue;
+    messages.push_back(fields[6]);
+  }
+  return messages;
+}
+
+// Names of the engine calls after the start-up fetch of the recovery configuration.
+std::vector<std::string> CallsOfTheStart() {
+  std::vector<std::string> names = EngineSimulator::CallNames();
+  std::vector<std::string> after;
+  bool seen = false;
+  for (const std::string& name : names) {
+    if (seen) after.push_back(name);
+    if (name == "FetchNonTransRecoverySysConfigurationDLL") seen = true;
+  }
+  return after;
+}
+
+// The journal keeps only each password's length.
+void MaskPassword(char* field, std::size_t size) {
+  bool ended = false;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (field[i] == 0) ended = true;
+    field[i] = ended ? 0 : '*';
+  }
+}
+
+// The first byte at which two records differ, or -1; the bytes themselves are never shown.
+long FirstDifference(const void* left, const void* right, std::size_t size) {
+  if (std::memcmp(left, right, size) == 0) return -1;
+  const auto* a = static_cast<const unsigned char*>(left);
+  const auto* b = static_cast<const unsigned char*>(right);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (a[i] != b[i]) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+void FillPart(EngineDatabasePart& part, const Logon& logon) {
+  CopyBoundedText(part.databaseName, logon.database, 48);
+  CopyBoundedText(part.dsn, logon.dsn, 48);
+  CopyBoundedText(part.userId, logon.user, 13);
+  CopyBoundedText(part.password, logon.password, 13);
+  CopyBoundedText(part.databaseKind, "LIVE");
+  CopyBoundedText(part.server, logon.server, 32);
+}
+
+// A site, the engine and the moderator of one start road.
+class StartRoad {
+ public:
+  explicit StartRoad(std::function<void(SiteSettings&, StartRoad&)> change = {}) {
+    EngineSimulator::Reset();
+    settings_.oms = {OdbcDataSources::Shared().AddSqlite("oms", site_.Directory() / "oms.db"),
+                     "OmsDb", "omsuser", "omspass1", "db.oms.local"};
+    settings_.gateway = {OdbcDataSources::Shared().AddSqlite("gw", site_.Directory() / "gw.db"),
+                         "GatewayDb", "gwuser", "gwpass12", "db.gateway.local"};
+    settings_.refreshPath = refresh_.PathName();
+    settings_.newsPath = news_.PathName();
+    gatewayRecoveryQueues_ = {recoveryA_.PathName(), recoveryB_.PathName()};
+    CreateQueue(refresh_);
+    CreateQueue(news_);
+    CreateQueue(recoveryA_);
+    CreateQueue(recoveryB_);
+    MakeSqliteDatabase(site_.Directory() / "oms.db", {});
+    if (change) change(settings_, *this);
+    if (makeGatewayDatabase_) MakeSqliteDatabase(site_.Directory() / "gw.db", gatewayRecoveryQueues_);
+    WriteSiteFiles(settings_);
+  }
+  ~StartRoad() {
+    moderator_.reset();
+    EngineSimulator::Reset();
+  }
+
+  // Creates the moderator and runs the start-up as the application does.
+  void StartUp() {
+    moderator_ = std::make_unique<CFIXModerator>(ui_.Seams());
+    m_pcFIXModerator.store(moderator_.get());
+    ASSERT_EQ(moderator_->InitializeFIXGatewayModerator(), STATUS_OK);
+    ASSERT_EQ(moderator_->OnFetchNonTransRecoverySysConfiguration(), STATUS_OK);
+  }
+  // Start, and the wait for its last status line.
+  void Start() {
+    ui_.view.Clear();
+    ASSERT_EQ(moderator_->OnStartFIXGateway(), STATUS_OK);
+    ASSERT_TRUE(ui_.view.WaitForAnyOf(kFinalLines)) << testing::PrintToString(ui_.view.Lines());
+  }
+  // The Stop command of the main frame.
+  void Stop() {
+    moderator_->StopFIXEngine();
+    moderator_->ResetAncillaryDrainerFramework();
+    moderator_->SetGatewayState(GATEWAY_STATE_STOPPED);
+  }
+  // Every log line; ends the moderator and the front end first.
+  std::vector<std::string> FinishAndReadLog() {
+    moderator_.reset();
+    return site_.LogLines();
+  }
+
+  // The record the engine should have been handed, with its passwords masked.
+  EngineConfiguration ExpectedConfiguration(std::uint16_t newsQueueFlag) const {
+    EngineConfiguration expected;
+    FillPart(expected.omsDatabase, settings_.oms);
+    FillPart(expected.gatewayDatabase, settings_.gateway);
+    ApplicationConstants& constants = expected.applicationConstants;
+    std::memset(static_cast<void*>(&constants), 0, sizeof constants);
+    StartupConfig("StartupConfig.xml").GetStartupAppConfig(&constants);
+    DatabaseConfig database("DatabaseConfig.xml");
+    database.GetAppInformationFromXML(&constants);
+    ApplicationConfig("ApplicationConfig.xml").GetApplicationConstantsFromXML(&constants);
+    database.GetSocketInformationFromXML(&expected.serverSocket, SOCKET_KIND_SERVER);
+    database.GetSocketInformationFromXML(&expected.clientSocket, SOCKET_KIND_CLIENT);
+    database.GetSocketInformationFromXML(&expected.newsBroadcastSocket, SOCKET_KIND_NEWS_BROADCAST);
+    CopyBoundedText(expected.newsBroadcastSocket.ipAddress, "10.2.2.2");
+    expected.localTime = static_cast<std::uint32_t>(clock_.Seconds());
+    expected.newsQueueFlag = newsQueueFlag;
+    MaskPassword(expected.omsDatabase.password, sizeof expected.omsDatabase.password);
+    MaskPassword(expected.gatewayDatabase.password, sizeof expected.gatewayDatabase.password);
+    MaskPassword(constants.ServerUser.SERVER_UserPwd, sizeof constants.ServerUser.SERVER_UserPwd);
+    MaskPassword(constants.ServerUser.SERVER_UserNewPwd,
+                 sizeof constants.ServerUser.SERVER_UserNewPwd);
+    return expected;
+  }
+
+  LogSite site_;
+  FixedClock clock_{2024, 3, 15, 9, 5, 3};
+  TestQueue refresh_{"refresh"};
+  TestQueue news_{"news"};
+  TestQueue recoveryA_{"recovery"};
+  TestQueue recoveryB_{"recovery"};
+  SiteSettings settings_;
+  std::vector<std::string> gatewayRecoveryQueues_;
+  bool makeGatewayDatabase_ = true;
+  RecordingOperatorInterface ui_;
+  std::unique_ptr<CFIXModerator> moderator_;
+};
+
+const std::vector<std::string> kChecksToTheQueues = {
+    "Starting the TARVEN Gateway...",
+    "Checking the Database connection for OMS...",
+    "Database connection check completed for OMS...",
+    "Checking the Database connection for TARVEN...",
+    "Database connection check completed for ULMA-TARVEN...",
+    "Checking the MSMQ path for TARVEN...",
+};
+const std::vector<std::string> kEngineLines = {
+    "Initialising the ULMA-TARVEN Engine...",
+    "Succesfully completed initialising the ULMA-TARVEN Engine.",
+    "Starting the ULMA-TARVEN Engine...",
+    "Succesfully started the ULMA-TARVEN Engine.",
+    kSuccessLine,
+};
+
+std::vector<std::string> Join(std::vector<std::string> first, const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+std::vector<std::string> FirstOf(const std::vector<std::string>& lines, std::size_t count) {
+  return std::vector<std::string>(lines.begin(), lines.begin() + count);
+}
+
+}  // namespace
+
+TEST(StartRoadTest, StartRunsToRunningAndHandsTheEngineTheWholeRecord) {
+  StartRoad road;
+  road.StartUp();
+  road.Start();
+  ASSERT_TRUE(WaitFor([&] { return road.moderator_->GetGatewayState() == GATEWAY_STATE_RUNNING; }));
+
+  EXPECT_EQ(road.ui_.view.Lines(), Join(kChecksToTheQueues, kEngineLines));
+  EXPECT_TRUE(road.ui_.boxes.Boxes().empty());
+  EXPECT_EQ(EngineSimulator::CallNames(),
+            (std::vector<std::string>{
+                "SetLogGenerateConfig", "SetVXBcastEnable", "SetIsNewPassEncryptKey",
+                "SetErrorCallbackFunction", "SetInformationCallbackFunction",
+                "SetVerInformationCallbackFunction",
+                "SetNonTransRecoveryInformationCallbackFunction",
+                "FetchNonTransRecoverySysConfigurationDLL", "SetLocalIPAddrToEngineDLL",
+                "InitialiseFIXEngine", "StartFIXEngineDLL"}));
+  EXPECT_EQ(EngineSimulator::RunState(), EngineRunState::Running);
+
+  const std::optional<EngineCall> initialise = EngineSimulator::LastCall(EngineFunction::InitialiseFIXEngine);
+  ASSERT_TRUE(initialise);
+  ASSERT_EQ(initialise->buffer.size(), sizeof(EngineConfiguration));
+  EXPECT_EQ(initialise->numbers, std::vector<std::int64_t>{5162});
+  const EngineConfiguration expected = road.ExpectedConfiguration(1);
+  EXPECT_EQ(FirstDifference(initialise->buffer.data(), &expected, sizeof expected), -1)
+      << "the records differ from this byte on";
+  // Spot checks that do not lean on the readers.
+  const auto record = initialise->As<EngineConfiguration>();
+  EXPECT_EQ(FieldText(record.gatewayDatabase.dsn), road.settings_.gateway.dsn);
+  EXPECT_EQ(FieldText(record.omsDatabase.userId), "omsuser");
+  EXPECT_EQ(FieldText(record.omsDatabase.password), "********");
+  EXPECT_EQ(FieldText(record.newsBroadcastSocket.ipAddress), "10.2.2.2");
+  EXPECT_EQ(+record.clientSocket.port, 8080);
+  EXPECT_EQ(+record.newsQueueFlag, 1);
+  EXPECT_EQ(+record.localTime, static_cast<std::uint32_t>(road.clock_.Seconds()));
+
+  // The recovery configuration's record carries no OMS logon.
+  const auto fetch = EngineSimulator::LastCall(EngineFunction::FetchNonTransRecoverySysConfigurationDLL);
+  ASSERT_TRUE(fetch);
+  const auto fetched = fetch->As<EngineConfiguration>();
+  const EngineDatabasePart zero{};
+  EXPECT_EQ(std::memcmp(&fetched.omsDatabase, &zero, sizeof zero), 0);
+  EXPECT_EQ(FieldText(fetched.gatewayDatabase.dsn), road.settings_.gateway.dsn);
+
+  std::string address;
+  road.moderator_->GetLocalIpAddressString(address);
+  EXPECT_FALSE(address.empty());
+  EXPECT_EQ(EngineSimulator::Settings().localAddress, address);
+  std::uint16_t port = 0, securePort = 0;
+  road.moderator_->GetClientPort(&port);
+  road.moderator_->GetClientSecurePort(&securePort);
+  EXPECT_EQ(port, 8080);
+  EXPECT_EQ(securePort, 8443);
+  EXPECT_EQ(EngineSimulator::Settings().log.tenantId, "tenant-0001");
+  EXPECT_EQ(EngineSimulator::Settings().log.tarvenLog, 2);
+  EXPECT_TRUE(EngineSimulator::HasCallback(EngineCallbackKind::Information));
+
+  const std::vector<std::string> log = road.FinishAndReadLog();
+  EXPECT_TRUE(ErrorMessages(log).empty()) << testing::PrintToString(ErrorMessages(log));
+  // Every status line is in the error log behind the time.
+  for (const std::string& line : Join(kChecksToTheQueues, kEngineLines)) {
+    EXPECT_NE(std::find(log.begin(), log.end(), "09 : 05 : 03 | " + line), log.end()) << line;
+  }
+}
+
+// One table of failing steps: what the operator saw, what was logged, where the
+// state stayed and what the engine was asked.
+TEST(StartRoadTest, FailingSteps) {
+  struct Case {
+    const char* name;
+    std::function<void(SiteSettings&, StartRoad&)> change;
+    std::function<std::vector<std::string>(StartRoad&)> lines;
+    std::vector<std::string> log;
+    std::uint32_t state;
+    std::vector<std::string> calls;
+  };
+  const std::string failedStart = "Failed to start the TARVEN Gateway...";
+  const std::vector<Case> cases = {
+      {"OMS database cannot be opened",
+       [](SiteSettings&, StartRoad& road) { fs::remove(road.site_.Directory() / "oms.db"); },
+       [&](StartRoad&) {
+         return std::vector<std::string>{
+             "Starting the TARVEN Gateway...", "Checking the Database connection for OMS...",
+             "Failed To Open Database connection...", "Failed to checking the Database for OMS...",
+             failedStart};
+       },
+       {"OpenDatabaseConnection failed.", "ProcessStartFIXGateway failed.",
+        "Starting the FIXGateway failed."},
+       GATEWAY_STATE_STARTING,
+       {}},
+      {"gateway database cannot be opened",
+       [](SiteSettings&, StartRoad& road) { road.makeGatewayDatabase_ = false; },
+       [&](StartRoad&) {
+         return Join(FirstOf(kChecksToTheQueues, 4),
+                     {"Failed To Open Database connection...",
+                      "Failed checking the Database for ULMA-TARVEN...", failedStart});
+       },
+       {"OpenDatabaseConnection failed.", "ProcessStartFIXGateway failed.",
+        "Starting the FIXGateway failed."},
+       GATEWAY_STATE_STARTING,
+       {}},
+      {"client port 0", [](SiteSettings& site, StartRoad&) { site.clientPort = "0"; },
+       [&](StartRoad&) { return Join(FirstOf(kChecksToTheQueues, 5), {failedStart}); },
+       {"Failed to fetch Port number from DB .", "Port value fetching from DB failed.",
+        "ProcessStartFIXGateway failed.", "Starting the FIXGateway failed."},
+       GATEWAY_STATE_STARTING,
+       {"SetLocalIPAddrToEngineDLL"}},
+      {"a recovery queue holding a message",
+       [](SiteSettings&, StartRoad& road) {
+         PosixQueue queue;
+         ASSERT_EQ(queue.Open(road.recoveryB_.PosixName(), PosixQueue::Access::Send), 0);
+         ASSERT_EQ(queue.Send("pending"), 0);
+       },
+       [&](StartRoad& road) {
+         const std::string path = road.recoveryB_.PathName();
+         return Join(FirstOf(kChecksToTheQueues, 5),
+                     {"There are messages pending in '" + path + "' - '" + path + "'",
+                      "CreateQueue fails for '" + path + "' - '" + path +
+                          "', error = 0xc00e0005. Error String -: 0xC00E0005L  A queue with the "
+                          "same pathname is already registered.",
+                      failedStart});
+       },
+       {"ProcessStartFIXGateway failed.", "Starting the FIXGateway failed."},
+       GATEWAY_STATE_IDLE,
+       {"SetLocalIPAddrToEngineDLL"}},
+      {"the refresh-mode queue missing",
+       [](SiteSettings&, StartRoad& road) { PosixQueue::Unlink(road.refresh_.PosixName()); },
+       [&](StartRoad& road) {
+         const std::string path = road.refresh_.PathName();
+         CMSMQHandler probe;
+         EXPECT_EQ(probe.OpenQueue(path.c_str(), QUEUE_MODE_RECEIVE), 0);
+         std::ostringstream error;
+         error << std::hex << static_cast<std::uint32_t>(probe.GetErrorCode());
+         return Join(kChecksToTheQueues,
+                     {"OpenQueue fails for '" + path + "' - '" + path + "', error = 0x" +
+                          error.str() + ". Error String -: " + probe.GetErrorText(),
+                      "VX MSMQ Reading Failed...", failedStart});
+       },
+       {"", "CheckVXMSMQ failed.", "ProcessStartFIXGateway failed.",
+        "Starting the FIXGateway failed."},
+       GATEWAY_STATE_STARTING,
+       {"SetLocalIPAddrToEngineDLL"}},
+      {"the news queue missing",
+       [](SiteSettings&, StartRoad& road) { PosixQueue::Unlink(road.news_.PosixName()); },
+       [&](StartRoad&) { return Join(kChecksToTheQueues, kEngineLines); },
+       {"", "CheckNEWSMSMQ failed."},
+       GATEWAY_STATE_RUNNING,
+       {"SetLocalIPAddrToEngineDLL", "InitialiseFIXEngine", "StartFIXEngineDLL"}},
+      {"the engine's initialisation answering -1",
+       [](SiteSettings&, StartRoad&) {
+         EngineSimulator::SetResult(EngineFunction::InitialiseFIXEngine, STATUS_FAILED);
+       },
+       [&](StartRoad&) {
+         return Join(kChecksToTheQueues, {"Initialising the ULMA-TARVEN Engine...",
+                                          "Failed to initialise the ULMA-TARVEN Engine..."});
+       },
+       {"Sending DB details to FIX Engine failed.", "InitialiseFIXEngine failed.",
+        "Init FIX Engine failed."},
+       GATEWAY_STATE_STARTING,
+       {"SetLocalIPAddrToEngineDLL", "InitialiseFIXEngine"}},
+      {"the engine's start answering -1",
+       [](SiteSettings&, StartRoad&) {
+         EngineSimulator::SetResult(EngineFunction::StartFIXEngineDLL, STATUS_FAILED);
+       },
+       [&](StartRoad&) {
+         return Join(kChecksToTheQueues,
+                     {"Initialising the ULMA-TARVEN Engine...",
+                      "Succesfully completed initialising the ULMA-TARVEN Engine.",
+                      "Starting the ULMA-TARVEN Engine...", "Failed to Start the ULMA-TARVEN Engine..."});
+       },
+       {"StartFIXEngineDLL failed.", "StartFIXEngine failed.", "Start FIX Engine failed."},
+       GATEWAY_STATE_STARTING,
+       {"SetLocalIPAddrToEngineDLL", "InitialiseFIXEngine", "StartFIXEngineDLL"}},
+  };
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    StartRoad road(entry.change);
+    road.StartUp();
+    road.Start();
+    if (entry.state != GATEWAY_STATE_STARTING) {
+      EXPECT_TRUE(WaitFor([&] { return road.moderator_->GetGatewayState() == entry.state; }));
+    }
+    EXPECT_EQ(road.moderator_->GetGatewayState(), entry.state);
+    EXPECT_EQ(road.ui_.view.Lines(), entry.lines(road));
+    EXPECT_EQ(CallsOfTheStart(), entry.calls);
+    std::vector<std::string> log = ErrorMessages(road.FinishAndReadLog());
+    // An empty expected entry stands for a formatted queue line: checked by its start.
+    ASSERT_EQ(log.size(), entry.log.size()) << testing::PrintToString(log);
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      if (entry.log[i].empty()) {
+        EXPECT_EQ(log[i].rfind("Open", 0), 0u) << log[i];
+      } else {
+        EXPECT_EQ(log[i], entry.log[i]);
+      }
+    }
+  }
+}
+
+// A recovery queue holding a message: the box is posted (the worker does not wait),
+// the state is idle again, and the next Start checks both databases afresh.
+TEST(StartRoadTest, RecoveryQueueFailureAllowsAFullSecondStart) {
+  StartRoad road([](SiteSettings&, StartRoad& road) {
+    PosixQueue queue;
+    ASSERT_EQ(queue.Open(road.recoveryA_.PosixName(), PosixQueue::Access::Send), 0);
+    ASSERT_EQ(queue.Send("pending"), 0);
+  });
+  road.StartUp();
+  road.Start();
+  ASSERT_TRUE(WaitFor([&] { return road.moderator_->GetGatewayState() == GATEWAY_STATE_IDLE; }));
+  EXPECT_EQ(road.ui_.boxes.Boxes(),
+            (std::vector<RecordingMessageBoxes::Box>{
+                {"Please check the Recovery Queues. There could be pending messages or problem "
+                 "in reading Recovery Queues.",
+                 MessageBoxIcon::Exclamation}}));
+  EXPECT_EQ(road.moderator_->GetDBHandler()->IsDatabaseOpen(), 0);
+
+  // Empty the queue; the second start runs every check again and reaches the engine.
+  PosixQueue::Unlink(road.recoveryA_.PosixName());
+  CreateQueue(road.recoveryA_);
+  road.Start();
+  ASSERT_TRUE(WaitFor([&] { return road.moderator_->GetGatewayState() == GATEWAY_STATE_RUNNING; }));
+  EXPECT_EQ(road.ui_.view.Lines(), Join(kChecksToTheQueues, kEngineLines));
+}
+
+// Stop from running, while a slow recovery call is in the engine: the worker's reset
+// waits for the call; a recovery asked for afterwards is refused.
+TEST(StartRoadTest, StopWaitsForASlowRecoveryCall) {
+  StartRoad road;
+  road.StartUp();
+  road.Start();
+  ASSERT_TRUE(WaitFor([&] { return road.moderator_->GetGatewayState() == GATEWAY_STATE_RUNNING; }));
+
+  ASSERT_TRUE(EngineSimulator::SetCallDelay(EngineFunction::StartTransRecoveryManuallyDLL, 500ms));
+  road.ui_.view.Clear();
+  ASSERT_EQ(road.moderator_->OnStartTransRecovery(), STATUS_OK);
+  // Taken from the store: the worker is on its way into the slow call.
+  ASSERT_TRUE(WaitFor([&] { return road.moderator_->GetAncillaryDrainer()->GetStoreSize() == 0; }));
+  road.Stop();
+  // The reset returned only after the call had finished.
+  EXPECT_EQ(EngineSimulator::CallCount(EngineFunction::StartTransRecoveryManuallyDLL), 1u);
+  const std::vector<std::string> calls = CallsOfTheStart();
+  EXPECT_EQ(calls, (std::vector<std::string>{"SetLocalIPAddrToEngineDLL", "InitialiseFIXEngine",
+                                             "StartFIXEngineDLL", "StopFIXEngine",
+                                             "StartTransRecoveryManuallyDLL"}));
+  EXPECT_EQ(road.moderator_->GetGatewayState(), GATEWAY_STATE_STOPPED);
+  EXPECT_EQ(EngineSimulator::RunState(), EngineRunState::Stopped);
+  EXPECT_EQ(road.ui_.view.Lines(),
+            (std::vector<std::string>{"Stopping the ULMA-TARVEN Engine.Please Wait...",
+                                      "Succesfully stopped the ULMA-TARVEN Engine."}));
+
+  EXPECT_EQ(road.moderator_->OnStartNonTransRecovery(), STATUS_FAILED);
+  EXPECT_EQ(EngineSimulator::CallCount(EngineFunction::StartNonTransRecoveryManuallyDLL), 0u);
+  const std::vector<std::string> log = ErrorMessages(road.FinishAndReadLog());
+  EXPECT_EQ(log, std::vector<std::string>{"AddToStore Failed."});
+}
+
+// The recovery calls' failures: each level's line, the status line, no state change.
+TEST(StartRoadTest, FailedRecoveryRequestsLeaveTheirLines) {
+  StartRoad road([](SiteSettings&, StartRoad&) {
+    EngineSimulator::SetResult(EngineFunction::FetchNonTransRecoverySysConfigurationDLL, STATUS_FAILED);
+    EngineSimulator::SetResult(EngineFunction::StartNonTransRecoveryManuallyDLL, STATUS_FAILED);
+  });
+  road.StartUp();
+  ASSERT_EQ(road.moderator_->OnStartNonTransRecovery(), STATUS_OK);
+  ASSERT_TRUE(road.ui_.view.WaitForAnyOf({"Failed NonTrans Manually Failed "}));
+  EXPECT_EQ(road.ui_.view.Lines(),
+            (std::vector<std::string>{"Failed to FetchNonTransRecoverySysConfiguration ",
+                                      "Failed NonTrans Manually Failed "}));
+  EXPECT_EQ(road.moderator_->GetGatewayState(), GATEWAY_STATE_IDLE);
+  EXPECT_EQ(ErrorMessages(road.FinishAndReadLog()),
+            (std::vector<std::string>{
+                "FetchNonTransRecoverySysConfigurationDLL failed.",
+                "FetchNonTransRecoverySysConfiguration failed.",
+                "AncillaryDrainer:FetchNonTransRecoverySysConfiguration",
+                "StartNonTransRecoveryManuallyDLL failed.", "StartNonTransRecoveryManually failed.",
+                "AncillaryDrainer:StartNonTransRecoveryManually"}));
+}
+
+// --- PostgreSQL for the gateway database ---------------------------------------
+
+class StartRoadPostgresTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (PostgresServer::BinariesMissing()) GTEST_SKIP() << "PostgreSQL 15 is not installed";
+    ASSERT_TRUE(server().Running()) << server().Problem();
+    // A login allowed one connection at a time: the handler's own connection opens,
+    // the trial logon beside it is refused.
+    // One login per case, so no case waits for another's connection to go.
+    for (const char* role : {"tarven_oms1", "tarven_gw1"}) {
+      ASSERT_TRUE(server().RunSql(
+          std::string("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '") +
+          role + "') THEN CREATE ROLE " + role +
+          " LOGIN PASSWORD 'onepass1' CONNECTION LIMIT 1; END IF; END $$;"));
+    }
+  }
+  static PostgresServer& server() { return PostgresServer::Shared(); }
+
+  Logon PostgresLogon(const std::string& user, const std::string& password) {
+    return {OdbcDataSources::Shared().AddPostgres("pg", server().Host(), server().Port(),
+                                                  server().Database()),
+            server().Database(), user, password, server().Host()};
+  }
+};
+
+TEST_F(StartRoadPostgresTest, StartRunsWithTheGatewayDatabaseOnPostgres) {
+  const Logon gateway = PostgresLogon(server().User(), server().Password());
+  StartRoad road([&](SiteSettings& site, StartRoad& self) {
+    site.gateway = gateway;
+    self.makeGatewayDatabase_ = false;
+    ASSERT_TRUE(server().RunSql(
+        std::string(kCreateRecoveryTable) + ";\nGRANT SELECT ON tbl_FIXRecoveryInstanceDetails TO " +
+        server().User() + ";\nINSERT INTO tbl_FIXRecoveryInstanceDetails VALUES (1, '" +
+        kTerminalId + "', '" + self.recoveryA_.PathName() + "', 1), (2, '" + kTerminalId + "', '" +
+        self.recoveryB_.PathName() + "', 1);"));
+  });
+  road.StartUp();
+  road.Start();
+  EXPECT_TRUE(WaitFor([&] { return road.moderator_->GetGatewayState() == GATEWAY_STATE_RUNNING; }));
+  EXPECT_EQ(road.ui_.view.Lines(), Join(kChecksToTheQueues, kEngineLines));
+  const auto initialise = EngineSimulator::LastCall(EngineFunction::InitialiseFIXEngine);
+  ASSERT_TRUE(initialise);
+  const EngineConfiguration expected = road.ExpectedConfiguration(1);
+  EXPECT_EQ(FirstDifference(initialise->buffer.data(), &expected, sizeof expected), -1);
+  const std::vector<std::string> log = road.FinishAndReadLog();
+  EXPECT_TRUE(ErrorMessages(log).empty()) << testing::PrintToString(ErrorMessages(log));
+  for (const std::string& line : log) {
+    EXPECT_EQ(line.find(server().Password()), std::string::npos);
+  }
+  EXPECT_TRUE(server().RunSql("DROP TABLE tbl_FIXRecoveryInstanceDetails;"));
+}
+
+// The logon check of each database, refused after its connection opened.
+TEST_F(StartRoadPostgresTest, RefusedLogons) {
+  struct Case {
+    const char* name;
+    bool oms;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"OMS", true,
+       {"Starting the TARVEN Gateway...", "Checking the Database connection for OMS...",
+        "Failed to checking the Database for OMS...", "Failed to start the TARVEN Gateway..."}},
+      {"gateway", false,
+       Join(FirstOf(kChecksToTheQueues, 4), {"Failed checking the Database for ULMA-TARVEN...",
+                                             "Failed to start the TARVEN Gateway..."})},
+  };
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    const Logon limited = PostgresLogon(entry.oms ? "tarven_oms1" : "tarven_gw1", "onepass1");
+    StartRoad road([&](SiteSettings& site, StartRoad&) {
+      (entry.oms ? site.oms : site.gateway) = limited;
+    });
+    road.StartUp();
+    road.Start();
+    EXPECT_EQ(road.ui_.view.Lines(), entry.lines);
+    EXPECT_EQ(road.moderator_->GetGatewayState(), GATEWAY_STATE_STARTING);
+    EXPECT_TRUE(CallsOfTheStart().empty());
+    // The failed start closed what it opened.
+    EXPECT_EQ(road.moderator_->GetDBHandler()->IsDatabaseOpen(), 0);
+    const std::vector<std::string> log = road.FinishAndReadLog();
+    EXPECT_EQ(ErrorMessages(log),
+              (std::vector<std::string>{"CheckIfDatabaseExistNAuthenticateDatabaseUser failed.",
+                                        "ProcessStartFIXGateway failed.",
+                                        "Starting the FIXGateway failed."}));
+  }
+}
