@@ -82,7 +82,8 @@ StatusWord CFIXModerator::InitialiseDataMembers() {
     if (!(m_pcAncillaryDrainer = Create<CAncillaryDrainer>())) {
       return missing("Failed to allocate menory for Ancillary Drainer.");
     }
-    if (!(m_pcConnectionInfoManager = Create<CFIXConnectionInfoManager>())) {
+    if (!(m_pcConnectionInfoManager = Create<CFIXConnectionInfoManager>(
+              m_stOperatorInterface.viewManager, &m_ulNewsMISFlag))) {
       return missing("Failed to allocate menory for ConnectionInfoManager FIX.");
     }
     if (!(m_pcStatusBarManager = Create<CFIXStatusBarManager>())) {
@@ -364,6 +365,16 @@ StatusWord CFIXModerator::GetLocalIpAddressString(std::string& address) {
   std::lock_guard lock(m_csRecords);
   address = std::string(FieldText(m_szLocalIpAddress));
   return STATUS_OK;
+}
+
+SocketInformation CFIXModerator::GetServerSocket() {
+  std::lock_guard lock(m_csRecords);
+  return m_stServerSocket;
+}
+
+SocketInformation CFIXModerator::GetNewsBroadcastSocket() {
+  std::lock_guard lock(m_csRecords);
+  return m_stNewsBroadcastSocket;
 }
 
 StatusWord CFIXModerator::SetGatewayState(const std::uint32_t& state) {

@@ -34,15 +34,15 @@ class CFIXConnectionInfoManager;
 class CFIXDialogManager;
 class CFIXStatusBarManager;
 class CRegistryFetcher;
+class CThreadSafeHash;
+class CThreadSafePtrList;
 class DatabaseConfig;
 class StartupConfig;
 struct EngineConfiguration;
+struct BroadcastReconnectRequest;
+struct EngineMessage;
+struct InfoMessage;
 struct RenderInfoInGUIMsg;
-
-// Window messages for the engine's version text and recovery code (wParam: a heap
-// std::string the handler deletes; the code as a number).
-inline constexpr std::uint32_t WM_ENGINE_VERSION_INFO = 0x8022;
-inline constexpr std::uint32_t WM_NON_TRANS_RECOVERY_INFO = 0x8023;
 
 class CFIXModerator {
  public:
@@ -98,8 +98,44 @@ class CFIXModerator {
   static StatusWord InformationReceived(char* record, int size);
   static StatusWord VerInformationReceived(const char* version, int size);
   static StatusWord RecoveryInformationReceived(short code);
-  // Copies an engine event and posts it to the main window.
+  // Copies an engine event (at most 248 bytes), applies its session-mode marker and
+  // posts it to the main window with the mode now in force; never waits.
   StatusWord ProcessInformationReceived(char* record, int size);
+
+  // --- Posted dealer events (interface thread) ---------------------------------------
+  // Hands a posted WM_CONNECT_EVENT_INFO record, with the session mode it was posted
+  // in, to the connection bookkeeping; the record is freed on every path.
+  StatusWord ProcessPostedInformation(std::unique_ptr<InfoMessage> message, std::uint32_t size,
+                                      std::uint16_t sessionMode);
+
+  // --- Requests to the engine (interface thread) ---------------------------------------
+  // Sends the whole 5197-byte envelope; the engine's result, STATUS_FAILED for null.
+  StatusWord SendMessageToEngine(EngineMessage* message);
+  // Records the broadcast (code 10131) or news-broadcast (10138) server asked for and,
+  // while running, sends the request; STATUS_OK when not running.
+  StatusWord SendBroadcastReconnectRequest(BroadcastReconnectRequest* request);
+
+  // --- Pass-throughs to the connection bookkeeping (interface thread) -----------------
+  // Kind 1: dealers logged in; -1 without the bookkeeping.
+  std::int32_t GetConnectionCount(int kind);
+  CThreadSafeHash* GetDealerwiseConnectionStatus();
+  void RemoveLoggedOffDealers();
+  StatusWord GetDealerConnectionHistory(const char* dealerKey, CThreadSafePtrList*& list);
+  StatusWord GetDealerIdListFromGroupId(const char* groupId, CThreadSafePtrList*& list);
+  CThreadSafeHash* GetDealerHistoryMap();
+  CThreadSafeHash* GetGroupDealerMap();
+
+  // --- Pass-throughs to the engine's tables (interface thread) ------------------------
+  // Each returns the engine's result; a list or hash stays the engine's until the
+  // matching clean call.
+  StatusWord GetDealerwiseSequenceNumbers(CThreadSafePtrList*& list);
+  StatusWord CleanSequenceNumberList();
+  StatusWord GetDealerwiseThrottlingConfiguration(CThreadSafeHash*& hash, std::int32_t& count);
+  void CleanThrottlingConfiguration();
+  StatusWord GetBCastDelayTime(std::int32_t& delayMilliseconds);
+  StatusWord GetLogGenerateConfig(int& omsLog, int& tarvenLog, int& loginLogoffLog,
+                                  int& requestLog, int& responseLog, int& drainerLog,
+                                  std::int32_t& logSizeMB);
 
   // --- State words ---------------------------------------------------------------
   StatusWord SetGatewayState(const std::uint32_t& state);
@@ -122,6 +158,12 @@ class CFIXModerator {
     return static_cast<std::uint16_t>(m_ulSessionModeFlag.load());
   }
   const ApplicationConstants& GetApplicationConstants() const { return m_stApplicationConstants; }
+  // Copies taken under the record lock; their TCP address and ports also hold the
+  // broadcast and news-broadcast servers last asked for.
+  SocketInformation GetServerSocket();
+  SocketInformation GetNewsBroadcastSocket();
+  // The news-MIS flag of the last dealer event.
+  std::uint32_t GetNewsMISFlag() const { return m_ulNewsMISFlag.load(); }
   std::uint16_t GetNewsQueueFlag() const { return m_usNewsQueueFlag; }
 
   // The owned objects, for the interface and for tests; null when not created.
@@ -161,7 +203,9 @@ class CFIXModerator {
   // Closes what a failed start left open, so the next start logs on afresh.
   void RenewDatabaseHandler();
   void PostMessageBox(const std::string& text, MessageBoxIcon icon);
-  bool PostToMainWindow(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+  // False when there is no main window or it refused: the message (and its record)
+  // is then still the caller's.
+  bool PostToMainWindow(PostedMessage&& message);
   StatusWord DisplayInListView(const std::string& text, int logFlag, int statusType);
 
   const OperatorInterface m_stOperatorInterface;
@@ -201,7 +245,7 @@ class CFIXModerator {
   std::atomic<std::uint32_t> m_ulSessionModeFlag{0};
   std::uint32_t m_ulBroadcastConnectedFlag = 0;
   std::uint32_t m_ulNewsBroadcastConnectedFlag = 0;
-  std::uint32_t m_ulNewsMISFlag = 0;
+  std::atomic<std::uint32_t> m_ulNewsMISFlag{0};  // written by the bookkeeping
   std::uint16_t m_usNewsQueueFlag = 0;  // worker thread only
 };
 

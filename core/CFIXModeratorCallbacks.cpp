@@ -1,12 +1,13 @@
 // The moderator's bridges: its status lines, the registration of the engine's
 // callbacks and the callbacks themselves, which hand every report over to the
-// interface without waiting for it.
+// interface without waiting for it, and the posted dealer events on their way in.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <shared_mutex>
 
 #include "core/CFIXModerator.h"
+#include "core/CFIXConnectionInfoManager.h"
 #include "core/CStatusLineHub.h"
 #include "engine/EngineMessages.h"
 #include "engine/Pelgrane.h"
@@ -23,6 +24,14 @@ constexpr std::size_t kErrorTextLength = 256;
 std::shared_mutex& CallbackGate() {
   static std::shared_mutex gate;
   return gate;
+}
+
+// The callbacks and the posted events run once per engine event: their record is
+// built only when there is a failure to log.
+void LogFailure(const char* functionName, std::int32_t code, std::int32_t severity,
+                const char* text) {
+  ErrorReport report(kClassName, functionName);
+  report.Report(code, severity, text);
 }
 
 }  // namespace
@@ -104,72 +113,89 @@ StatusWord CFIXModerator::ProcessErrorInfoInGUI(RenderInfoInGUIMsg* message, int
 }
 
 StatusWord CFIXModerator::InformationReceived(char* record, int size) {
-  ErrorReport report(kClassName, "InformationReceived");
   if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
   if (record == nullptr) {
-    report.Report(-9950, SEVERITY_HIGH, "InfoMessage NULL.");
+    LogFailure("InformationReceived", -9950, SEVERITY_HIGH, "InfoMessage NULL.");
     return STATUS_FAILED;
   }
   std::shared_lock gate(CallbackGate());
   CFIXModerator* moderator = m_pcFIXModerator.load();
   if (moderator == nullptr) return STATUS_FAILED;
   if (moderator->ProcessInformationReceived(record, size) == STATUS_FAILED) {
-    report.Report(-10000, SEVERITY_HIGH, "ProcessInformationReceived failed.");
+    LogFailure("InformationReceived", -10000, SEVERITY_HIGH, "ProcessInformationReceived failed.");
     return STATUS_FAILED;
   }
   return STATUS_OK;
 }
 
 StatusWord CFIXModerator::ProcessInformationReceived(char* record, int size) {
-  ErrorReport report(kClassName, "ProcessInformationReceived");
   if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
   if (record == nullptr) {
-    report.Report(-9950, SEVERITY_VERY_HIGH, "Parameter NULL");
+    LogFailure("ProcessInformationReceived", -9950, SEVERITY_VERY_HIGH, "Parameter NULL");
     return STATUS_FAILED;
   }
-  auto copy = std::make_unique<InfoMessage>();
+  PostedMessage posted{.message = WM_CONNECT_EVENT_INFO,
+                       .record = std::make_unique<InfoMessage>(),
+                       .lParam = static_cast<std::intptr_t>(size)};
+  // A negative size counts as a large one.
   const std::size_t length =
       size < 0 ? sizeof(InfoMessage) : std::min<std::size_t>(size, sizeof(InfoMessage));
-  std::memcpy(static_cast<void*>(copy.get()), record, length);
+  std::memcpy(static_cast<void*>(posted.record.get()), record, length);
 
-  std::uint16_t code = 0;
-  std::memcpy(&code, copy.get(), sizeof code);
-  std::uint32_t message = WM_CONNECT_EVENT_INFO;
-  switch (static_cast<std::int16_t>(code)) {
+  switch (static_cast<std::int16_t>(posted.record->header.code)) {
     case INFO_TYPE_BCAST_CONNECT:
-      message = WM_BCAST_CONNECT_INFO;
+      posted.message = WM_BCAST_CONNECT_INFO;
       break;
     case INFO_TYPE_NEWS_BCAST_CONNECT:
-      message = WM_NEWS_BCAST_CONNECT_INFO;
+      posted.message = WM_NEWS_BCAST_CONNECT_INFO;
       break;
     case INFO_TYPE_OMS_CONNECT:
-      message = WM_OMS_CONNECT_INFO;
+      posted.message = WM_OMS_CONNECT_INFO;
       break;
     case INFO_TYPE_FIX_ENGINE_STOPPED:
-      copy.reset();
-      PostToMainWindow(WM_FIX_ENGINE_STOPPED, 0, 0);
-      return STATUS_OK;
+      posted.record.reset();
+      posted.message = WM_FIX_ENGINE_STOPPED;
+      posted.lParam = 0;
+      break;
     default: {
-      // The mode is switched before the event is posted, so it is applied in it.
-      constexpr std::size_t kFlagOffset = 111;
-      std::uint32_t flag = 0;
-      auto* bytes = reinterpret_cast<unsigned char*>(copy.get());
-      std::memcpy(&flag, bytes + kFlagOffset, sizeof flag);
-      if (flag == INFO_SESSION_MODE_ON) m_ulSessionModeFlag.store(1);
-      if (flag == INFO_SESSION_MODE_OFF) m_ulSessionModeFlag.store(0);
-      flag = 1;
-      std::memcpy(bytes + kFlagOffset, &flag, sizeof flag);
+      UIConnectionStatus& connection = posted.record->connection;
+      if (connection.flag == INFO_SESSION_MODE_ON) m_ulSessionModeFlag.store(1);
+      if (connection.flag == INFO_SESSION_MODE_OFF) m_ulSessionModeFlag.store(0);
+      connection.flag = 1;
       break;
     }
   }
-  // Once posted, the copy belongs to the main window's handler.
-  if (PostToMainWindow(message, reinterpret_cast<std::uintptr_t>(copy.get()), size)) {
-    copy.release();
-  }
+  // The event is keyed in the mode of its arrival, its own marker applied, however
+  // long it waits in the interface's queue behind later markers.
+  posted.sessionMode = static_cast<std::uint16_t>(m_ulSessionModeFlag.load());
+  // A refused post leaves the record with `posted`, which frees it here.
+  PostToMainWindow(std::move(posted));
   return STATUS_OK;
 }
 
-StatusWord CFIXModerator::VerInformationReceived(const char* version, int /*size*/) {
+StatusWord CFIXModerator::ProcessPostedInformation(std::unique_ptr<InfoMessage> message,
+                                                   std::uint32_t size, std::uint16_t sessionMode) {
+  // Its lines carry the name of the step it hands on to.
+  const char* const functionName = "ProcessInformationReceived";
+  if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
+  if (!message) {
+    LogFailure(functionName, -9950, SEVERITY_VERY_HIGH, "Parameter NULL");
+    return STATUS_FAILED;
+  }
+  if (!m_pcConnectionInfoManager) {
+    LogFailure(functionName, -9950, SEVERITY_VERY_HIGH, "FIXConnectionInfoManager null");
+    return STATUS_FAILED;
+  }
+  const StatusWord result = m_pcConnectionInfoManager->ProcessInformationReceived(
+      std::move(message), static_cast<int>(size), sessionMode);
+  if (result == STATUS_FAILED) {
+    LogFailure(functionName, -10000, SEVERITY_VERY_HIGH, "ProcessInformationReceived failed");
+    return STATUS_FAILED;
+  }
+  return result;
+}
+
+StatusWord CFIXModerator::VerInformationReceived(const char* version, int size) {
   ErrorReport report(kClassName, "VerInformationReceived");
   if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
   if (version == nullptr) {
@@ -179,12 +205,11 @@ StatusWord CFIXModerator::VerInformationReceived(const char* version, int /*size
   std::shared_lock gate(CallbackGate());
   CFIXModerator* moderator = m_pcFIXModerator.load();
   if (moderator == nullptr) return STATUS_OK;
-  auto text = std::make_unique<std::string>(version);
-  // Once posted, the text belongs to the main window's handler.
-  if (moderator->PostToMainWindow(WM_ENGINE_VERSION_INFO,
-                                  reinterpret_cast<std::uintptr_t>(text.get()), 0)) {
-    text.release();
-  }
+  CMainFrameEntryPoints* frame = moderator->m_stOperatorInterface.mainFrame;
+  if (frame == nullptr) return STATUS_OK;
+  // Never past the size the engine passed, nor past the text's own end.
+  const std::size_t bound = size > 0 ? static_cast<std::size_t>(size) : 0;
+  frame->SetApplicationTitle(std::string(version, strnlen(version, bound)));
   return STATUS_OK;
 }
 
@@ -192,7 +217,8 @@ StatusWord CFIXModerator::RecoveryInformationReceived(short code) {
   std::shared_lock gate(CallbackGate());
   CFIXModerator* moderator = m_pcFIXModerator.load();
   if (moderator == nullptr) return STATUS_OK;
-  moderator->PostToMainWindow(WM_NON_TRANS_RECOVERY_INFO,
-                              static_cast<std::uintptr_t>(static_cast<std::uint16_t>(code)), 0);
+  if (CMainFrameEntryPoints* frame = moderator->m_stOperatorInterface.mainFrame) {
+    frame->DisableNonTransactionalRecoveryMenu(code);
+  }
   return STATUS_OK;
 }

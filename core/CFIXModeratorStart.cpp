@@ -179,7 +179,9 @@ StatusWord CFIXModerator::ProcessStartFIXGateway() {
     report.Report(-9924, SEVERITY_HIGH,
                   "Current machine is not mapped to the TARVEN Gateway (IsFIXMachineIPValid failed).");
     DisplayStatusString("Machine not mapped to the TARVEN Gateway...", kStatusTypeNone);
-    PostToMainWindow(WM_CLOSE, 0, 0);
+    PostedMessage close;
+    close.message = WM_CLOSE;
+    PostToMainWindow(std::move(close));
     RenewDatabaseHandler();
     return STATUS_FAILED;
   }
@@ -301,8 +303,7 @@ void CFIXModerator::PostMessageBox(const std::string& text, MessageBoxIcon icon)
   }
 }
 
-bool CFIXModerator::PostToMainWindow(std::uint32_t message, std::uintptr_t wParam,
-                                     std::intptr_t lParam) {
+bool CFIXModerator::PostToMainWindow(PostedMessage&& message) {
   return m_stOperatorInterface.mainWindow != nullptr &&
-         m_stOperatorInterface.mainWindow->PostMessage(message, wParam, lParam);
+         m_stOperatorInterface.mainWindow->PostMessage(std::move(message));
 }

@@ -104,25 +104,23 @@ TEST(CFIXModerator, CallbacksHandReportsToTheInterface) {
   EXPECT_EQ(ui.view.Lines(), std::vector<std::string>{std::string(256, 'e')});
   EXPECT_EQ(moderator->GetEngineInfoFlag(), 1);
   const auto posted = ui.mainWindow.Messages();
-  ASSERT_EQ(posted.size(), 5u);
+  ASSERT_EQ(posted.size(), 3u);
   EXPECT_EQ(posted[0].message, WM_CONNECT_EVENT_INFO);
-  InfoMessage event;
-  std::memcpy(static_cast<void*>(&event), reinterpret_cast<const void*>(posted[0].wParam), sizeof event);
-  EXPECT_EQ(+event.connection.flag, 1u);
+  EXPECT_EQ(+posted[0].record->connection.flag, 1u);
+  EXPECT_EQ(posted[0].sessionMode, 1);
   EXPECT_EQ(posted[1].message, WM_BCAST_CONNECT_INFO);
   EXPECT_EQ(posted[2].message, WM_FIX_ENGINE_STOPPED);
-  EXPECT_EQ(posted[2].wParam, 0u);
-  EXPECT_EQ(posted[3].message, WM_ENGINE_VERSION_INFO);
-  EXPECT_EQ(*reinterpret_cast<const std::string*>(posted[3].wParam), "1.2.3");
-  EXPECT_EQ(posted[4].message, WM_NON_TRANS_RECOVERY_INFO);
-  EXPECT_EQ(posted[4].wParam, 0u);
+  EXPECT_EQ(posted[2].record, nullptr);
+  EXPECT_EQ(ui.mainFrame.Calls(),
+            (std::vector<std::string>{"SetApplicationTitle(1.2.3)",
+                                      "DisableNonTransactionalRecoveryMenu(0)"}));
 
   moderator.reset();
   EXPECT_EQ(m_pcFIXModerator.load(), nullptr);
   EngineSimulator::ReportLinkEvent(EngineLink::Oms, 1);
   EngineSimulator::ReportError(2, "after");
   ASSERT_TRUE(EngineSimulator::WaitUntilDelivered());
-  EXPECT_EQ(ui.mainWindow.Messages().size(), 5u);
+  EXPECT_EQ(ui.mainWindow.Messages().size(), 3u);
   EXPECT_EQ(ui.view.Lines().size(), 1u);
   EngineSimulator::Reset();
 }

@@ -1,12 +1,14 @@
 // Recorders for the core's ways into the operator interface: the status view behind
-// the status-line hub, the message boxes and the main window's posted messages.
-// Each records what it is handed, in order, under its own lock, so worker and engine
-// threads may call it while the test thread reads. The main window owns every
-// posted record it took and releases it when it goes.
+// the status-line hub, the message boxes, the main window's posted messages, the main
+// frame's entry points and the connection-log feed. Each but the last (interface
+// thread only) records what it is handed, in order, under its own lock, so worker
+// and engine threads may call it while the test thread reads. The main window owns
+// every posted message it took, with its record, until it goes or hands it over.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include "core/CStatusLineHub.h"
 #include "core/OperatorInterface.h"
 #include "engine/EngineMessages.h"
+#include "foundation/CThreadSafeHash.h"
 
 class RecordingStatusView : public CStatusViewSink {
  public:
@@ -82,52 +85,99 @@ class RecordingMessageBoxes : public CMessageBoxPrompter {
 
 class RecordingMainWindow : public CPostedMessageSink {
  public:
+  // What was posted; the records stay with the window until it goes.
   struct Posted {
     std::uint32_t message;
-    std::uintptr_t wParam;
+    const InfoMessage* record;
     std::intptr_t lParam;
+    std::uint16_t sessionMode;
   };
-  ~RecordingMainWindow() override {
-    for (const Posted& posted : posted_) Release(posted);
-  }
-  bool PostMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override {
+  bool PostMessage(PostedMessage&& message) override {
     std::lock_guard lock(mutex_);
-    posted_.push_back({message, wParam, lParam});
+    if (refuse_) return false;
+    posted_.push_back(std::move(message));
+    changed_.notify_all();
     return true;
   }
   std::vector<Posted> Messages() const {
     std::lock_guard lock(mutex_);
-    return posted_;
+    std::vector<Posted> seen;
+    for (const PostedMessage& posted : posted_) {
+      seen.push_back({posted.message, posted.record.get(), posted.lParam, posted.sessionMode});
+    }
+    return seen;
+  }
+  // Hands the posted messages over, oldest first, as the interface thread takes them.
+  std::vector<PostedMessage> Take() {
+    std::lock_guard lock(mutex_);
+    std::vector<PostedMessage> taken = std::move(posted_);
+    posted_.clear();
+    return taken;
+  }
+  // Every later post fails, as when the window is gone.
+  void Refuse() {
+    std::lock_guard lock(mutex_);
+    refuse_ = true;
+  }
+  bool WaitForCount(std::size_t count,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return posted_.size() >= count; });
   }
 
  private:
-  // The heap records that travel with the posted messages.
-  static void Release(const Posted& posted) {
-    switch (posted.message) {
-      case WM_CONNECT_EVENT_INFO:
-      case WM_BCAST_CONNECT_INFO:
-      case WM_NEWS_BCAST_CONNECT_INFO:
-      case WM_OMS_CONNECT_INFO:
-        delete reinterpret_cast<InfoMessage*>(posted.wParam);
-        break;
-      case WM_ENGINE_VERSION_INFO:
-        delete reinterpret_cast<std::string*>(posted.wParam);
-        break;
-      default:
-        break;
-    }
-  }
-
   mutable std::mutex mutex_;
-  std::vector<Posted> posted_;
+  mutable std::condition_variable changed_;
+  std::vector<PostedMessage> posted_;
+  bool refuse_ = false;
 };
 
-// The three recorders and the hub over the view, as the application would build them.
+class RecordingMainFrame : public CMainFrameEntryPoints {
+ public:
+  void SetApplicationTitle(const std::string& version) override {
+    std::lock_guard lock(mutex_);
+    calls_.push_back("SetApplicationTitle(" + version + ")");
+  }
+  void DisableNonTransactionalRecoveryMenu(short code) override {
+    std::lock_guard lock(mutex_);
+    calls_.push_back("DisableNonTransactionalRecoveryMenu(" + std::to_string(code) + ")");
+  }
+  std::vector<std::string> Calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
+
+// The view manager's connection-log feed: each refresh as "record <key>" (the
+// dealer key, or the session id when it has one) or "map <count>".
+class RecordingConnectionLogView : public CConnectionLogViewRefresher {
+ public:
+  StatusWord RefreshConnectionLogView(CThreadSafeHash* dealerMap) override {
+    refreshes_.push_back("map " + std::to_string(dealerMap->GetCount()));
+    return result_;
+  }
+  StatusWord RefreshConnectionLogView(const UIConnectionStatus* record) override {
+    UIConnectionStatus copy;
+    std::memcpy(static_cast<void*>(&copy), record, sizeof copy);
+    refreshes_.push_back("record " + std::string(copy.dealerKey));
+    return result_;
+  }
+  std::vector<std::string> refreshes_;
+  StatusWord result_ = STATUS_OK;
+};
+
+// The recorders and the hub over the view, as the application would build them.
 struct RecordingOperatorInterface {
   RecordingStatusView view;
   RecordingMessageBoxes boxes;
   RecordingMainWindow mainWindow;
+  RecordingMainFrame mainFrame;
+  RecordingConnectionLogView connectionLog;
   CStatusLineHub hub{&view, nullptr};
 
-  OperatorInterface Seams() { return {&hub, &boxes, &mainWindow}; }
+  OperatorInterface Seams() { return {&hub, &boxes, &mainWindow, &mainFrame, &connectionLog}; }
 };
