@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +9,7 @@
 #include "engine/Tannith.h"
 #include "foundation/BoundedText.h"
 #include "foundation/ErrorReport.h"
+#include "foundation/TextFormat.h"
 #include "platform/QueueName.h"
 
 namespace {
@@ -24,28 +24,6 @@ constexpr const char* kRecoveryInstanceQuery =
     "SELECT RecoveryInstanceId, FIXGWId, RecoveryQueuePath, StatusFlag "
     "FROM tbl_FIXRecoveryInstanceDetails WHERE FIXGWId = ?";
 constexpr std::size_t kRecoveryQueuePathColumn = 2;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  va_list again;
-  va_copy(again, arguments);
-  const int length = std::vsnprintf(nullptr, 0, format, arguments);
-  va_end(arguments);
-  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
-  return text;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r\n\v\f";
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
-}
 
 // The logon goes to the driver as data source, user and password apart: no
 // character of theirs can add a connect attribute, and the password is never logged.
@@ -146,10 +124,10 @@ bool CDBHandler::IsUsableQueuePath(std::string_view path, const char* functionNa
   if (path.empty()) {
     text = "Recovery queue path is empty.";
   } else if (path.size() > kQueuePathMaxLength) {
-    text = Format("Recovery queue path is longer than %zu characters: '%.*s...'",
+    text = FormatText("Recovery queue path is longer than %zu characters: '%.*s...'",
                   kQueuePathMaxLength, 64, path.data());
   } else if (!MapQueueName(path)) {
-    text = Format("Recovery queue path '%.*s' is not a valid queue name.",
+    text = FormatText("Recovery queue path '%.*s' is not a valid queue name.",
                   static_cast<int>(path.size()), path.data());
   } else {
     return true;
@@ -219,7 +197,7 @@ StatusWord CDBHandler::CheckRecoveryQueues(const char* queuePath) {
   TannithQueue* queue = InitializeIPC(queuePath, 1, 99, 1);
   if (queue == nullptr) {
     report.ReportFormatted(kErrorCode, SEVERITY_HIGH, 0, "Open Queue failed for %s.", queuePath);
-    ShowModeratorLine(Format("OpenQueue fails for '%s' - '%s'", queuePath, queuePath));
+    ShowModeratorLine(FormatText("OpenQueue fails for '%s' - '%s'", queuePath, queuePath));
     return STATUS_FAILED;
   }
   char data[2048];
@@ -229,13 +207,13 @@ StatusWord CDBHandler::CheckRecoveryQueues(const char* queuePath) {
   const std::int32_t received = RecvIPCData(queue, data, &dataLength, label, &labelLength, 0);
   StatusWord status = STATUS_OK;
   if (received == TANNITH_MESSAGE_WAITING) {
-    const std::string text = Format("There are messages pending in '%s' - '%s'", queuePath, queuePath);
+    const std::string text = FormatText("There are messages pending in '%s' - '%s'", queuePath, queuePath);
     report.Report(kErrorCode, SEVERITY_HIGH, text);
     ShowModeratorLine(text);
     status = STATUS_FAILED;
   } else if (received != TANNITH_NO_MESSAGE) {
     // A look that failed tells nothing about pending messages: not a clean queue.
-    const std::string text = Format("Recovery queue '%s' could not be read.", queuePath);
+    const std::string text = FormatText("Recovery queue '%s' could not be read.", queuePath);
     report.Report(kErrorCode, SEVERITY_HIGH, text);
     ShowModeratorLine(text);
     status = STATUS_FAILED;
@@ -266,7 +244,7 @@ StatusWord CDBHandler::CreateRecoveryQ(const char* queuePath) {
 
   report.ReportFormatted(kErrorCode, SEVERITY_HIGH, 0, "Open Queue failed for %s.",
                          localPath.c_str());
-  ShowModeratorLine(Format("CreateQueue fails for '%s' - '%s', error = %#lx. Error String -: %s",
+  ShowModeratorLine(FormatText("CreateQueue fails for '%s' - '%s', error = %#lx. Error String -: %s",
                            localPath.c_str(), localPath.c_str(),
                            static_cast<unsigned long>(static_cast<std::uint32_t>(queues.GetErrorCode())),
                            queues.GetErrorText()));

@@ -1,6 +1,5 @@
 // The moderator's requests: queueing them on the worker, the start checks with the
 // two queue probes, the engine's initialisation, start and stop.
-#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include "engine/Pelgrane.h"
 #include "foundation/BoundedText.h"
 #include "foundation/ErrorReport.h"
+#include "foundation/TextFormat.h"
 
 namespace {
 
@@ -20,32 +20,10 @@ constexpr int kStatusTypeNone = -1;
 constexpr int kStatusTypeAgent = 2;
 constexpr std::size_t kQueuePathLength = 256;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  va_list again;
-  va_copy(again, arguments);
-  const int length = std::vsnprintf(nullptr, 0, format, arguments);
-  va_end(arguments);
-  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
-  return text;
-}
-
-std::string Trimmed(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r\n\v\f";
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(kBlanks);
-  return std::string(text.substr(first, last - first + 1));
-}
-
 // "OpenQueue ... fails for '<path>' - '<path>', error = 0x.... Error String -: <text>"
 std::string QueueFailureText(const char* opening, const std::string& path,
                              const CMSMQHandler& handler) {
-  return Format("%s fails for '%s' - '%s', error = %#lx. Error String -: %s", opening,
+  return FormatText("%s fails for '%s' - '%s', error = %#lx. Error String -: %s", opening,
                 path.c_str(), path.c_str(),
                 static_cast<unsigned long>(static_cast<std::uint32_t>(handler.GetErrorCode())),
                 handler.GetErrorText());
@@ -219,7 +197,7 @@ StatusWord CFIXModerator::ProcessStartFIXGateway() {
 StatusWord CFIXModerator::CheckVXMSMQ(std::string path) {
   ErrorReport report(kClassName, "CheckVXMSMQ");
   if (m_pcFIXModerator.load() == nullptr || !ErrorReport::HasFrontEnd()) return STATUS_FAILED;
-  path = Trimmed(path).substr(0, kQueuePathLength);
+  path = std::string(TrimBlanks(path)).substr(0, kQueuePathLength);
   CMSMQHandler handler;
   if (handler.OpenQueue(path.c_str(), QUEUE_MODE_RECEIVE) == 1) {
     handler.CloseReceiveCursors();
@@ -234,7 +212,7 @@ StatusWord CFIXModerator::CheckVXMSMQ(std::string path) {
 StatusWord CFIXModerator::CheckNEWSMSMQ(std::string path) {
   ErrorReport report(kClassName, "CheckNEWSMSMQ");
   if (m_pcFIXModerator.load() == nullptr || !ErrorReport::HasFrontEnd()) return STATUS_FAILED;
-  path = Trimmed(path).substr(0, kQueuePathLength);
+  path = std::string(TrimBlanks(path)).substr(0, kQueuePathLength);
   CMSMQHandler reader;
   if (reader.OpenQueue(path.c_str(), QUEUE_MODE_RECEIVE) != 1) {
     report.Report(-10000, SEVERITY_HIGH, QueueFailureText("OpenQueue Read", path, reader));
