@@ -190,16 +190,17 @@ StatusWord CFIXConnectionInfoManager::AppendHistory(const InfoMessage& message,
   CopyBoundedText(entry->groupId, FieldText(event.groupId), 15);
   CopyBoundedText(entry->dealerKey, FieldText(event.dealerKey), 5);
 
-  const std::string dealerKey(FieldText(copy->dealerKey));
-  const std::string groupId(FieldText(entry->groupId));
+  // Both fields were just copied bounded, so they are zero-terminated map keys.
+  const std::string_view dealerKey = FieldText(copy->dealerKey);
+  const std::string_view groupId = FieldText(entry->groupId);
   CThreadSafePtrList* history = cache != nullptr && cache->historyList != nullptr &&
                                         FieldText(cache->historyKey) == dealerKey
                                     ? cache->historyList
-                                    : ListOf(m_cHistoryMap, dealerKey);
+                                    : ListOf(m_cHistoryMap, copy->dealerKey);
   CThreadSafePtrList* group = cache != nullptr && cache->groupList != nullptr &&
                                       FieldText(cache->groupKey) == groupId
                                   ? cache->groupList
-                                  : ListOf(m_cGroupMap, groupId);
+                                  : ListOf(m_cGroupMap, entry->groupId);
   // The lists own their elements from here on.
   history->AddTail(copy.release());
   group->AddTail(entry.release());
@@ -212,16 +213,16 @@ StatusWord CFIXConnectionInfoManager::AppendHistory(const InfoMessage& message,
   return STATUS_OK;
 }
 
-CThreadSafePtrList* CFIXConnectionInfoManager::ListOf(CThreadSafeHash& map,
-                                                      const std::string& key) {
-  void* found = nullptr;
-  if (map.Lookup(key.c_str(), found) && found != nullptr) {
-    return static_cast<CThreadSafePtrList*>(found);
+CThreadSafePtrList* CFIXConnectionInfoManager::ListOf(CThreadSafeHash& map, const char* key) {
+  // One find-or-insert under the map's lock, not a look-up and then a store.
+  std::lock_guard guard(map);
+  void*& slot = map[key];
+  if (slot == nullptr) {
+    auto list = std::make_unique<CThreadSafePtrList>(10);
+    // The map owns the list from here on.
+    slot = list.release();
   }
-  auto list = std::make_unique<CThreadSafePtrList>(10);
-  // The map owns the list from here on.
-  map.SetAt(key.c_str(), list.get());
-  return list.release();
+  return static_cast<CThreadSafePtrList*>(slot);
 }
 
 void CFIXConnectionInfoManager::RemoveLoggedOffDealers() {

@@ -101,7 +101,7 @@ class CFIXConnectionInfoManager {
                        const char* functionName);
   StatusWord AppendHistory(const InfoMessage& message, DealerRecord* cache);
   // The list stored under `key`, created and stored when there is none.
-  static CThreadSafePtrList* ListOf(CThreadSafeHash& map, const std::string& key);
+  static CThreadSafePtrList* ListOf(CThreadSafeHash& map, const char* key);
 
   CConnectionLogViewRefresher* const m_pcViewManager;
   std::atomic<std::uint32_t>* const m_pulNewsMISFlag;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/RecordFreeList.h"
 #include "engine/UIConnectionStatus.h"
 
 // The code of an information event (MessageHeader::code).
@@ -39,6 +40,12 @@ struct MessageHeader {
 struct InfoMessage {
   MessageHeader header;
   UIConnectionStatus connection;
+
+  // Heap copies (the gateway posts one per event) are recycled, see RecordFreeList.
+  static void* operator new(std::size_t size) { return RecordFreeList<248>::Take(size); }
+  static void operator delete(void* record, std::size_t size) noexcept {
+    RecordFreeList<248>::Give(record, size);
+  }
 };
 
 // The record of the error callback.

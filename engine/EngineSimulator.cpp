@@ -41,9 +41,7 @@ PelgraneEngine& Engine() { return PelgraneEngine::Instance(); }
 
 // The callback's buffer covers at least a whole InfoMessage, whatever size it names.
 void PostInformationBytes(const void* data, std::size_t length, int size) {
-  std::vector<char> record(std::max(length, sizeof(InfoMessage)), 0);
-  std::memcpy(record.data(), data, length);
-  Engine().PostInformation(std::move(record), size);
+  Engine().PostInformation(data, length, size);
 }
 
 }  // namespace

@@ -168,10 +168,10 @@ void PelgraneEngine::SetLocalAddress(EngineCall call) {
 
 template <class Callback>
 StatusWord PelgraneEngine::RegisterCallback(EngineFunction function, Callback callback,
-                                            Callback PelgraneEngine::*slot) {
+                                            std::atomic<Callback> PelgraneEngine::*slot) {
   std::lock_guard<std::mutex> lock(mutex_);
   const StatusWord result = results_[static_cast<int>(function)];
-  if (Succeeded(result)) this->*slot = callback;
+  if (Succeeded(result)) (this->*slot).store(callback);
   EngineCall call;
   call.numbers = {callback != nullptr ? 1 : 0};
   return Journalled(function, call, result);
@@ -378,12 +378,11 @@ EngineSettings PelgraneEngine::Settings() {
 }
 
 bool PelgraneEngine::HasCallback(EngineCallbackKind kind) {
-  std::lock_guard<std::mutex> lock(mutex_);
   switch (kind) {
-    case EngineCallbackKind::Error: return errorCallback_ != nullptr;
-    case EngineCallbackKind::Information: return informationCallback_ != nullptr;
-    case EngineCallbackKind::Version: return versionCallback_ != nullptr;
-    case EngineCallbackKind::Recovery: return recoveryCallback_ != nullptr;
+    case EngineCallbackKind::Error: return errorCallback_.load() != nullptr;
+    case EngineCallbackKind::Information: return informationCallback_.load() != nullptr;
+    case EngineCallbackKind::Version: return versionCallback_.load() != nullptr;
+    case EngineCallbackKind::Recovery: return recoveryCallback_.load() != nullptr;
   }
   return false;
 }
@@ -476,54 +475,44 @@ void PelgraneEngine::RecordDelivery(EngineCallbackKind kind, bool delivered, Sta
   deliveries_.push_back({kind, delivered, answer, std::this_thread::get_id()});
 }
 
-// Each event looks up its callback when it is delivered, and calls it unlocked.
-void PelgraneEngine::PostInformation(std::vector<char> record, int size) {
-  events_.Post([this, record = std::move(record), size]() mutable {
-    PelgraneInformationCallback callback;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      callback = informationCallback_;
-    }
-    if (callback == nullptr) return RecordDelivery(EngineCallbackKind::Information, false, STATUS_OK);
-    RecordDelivery(EngineCallbackKind::Information, true, callback(record.data(), size));
-  });
+void PelgraneEngine::PostInformation(const void* data, std::size_t length, int size) {
+  events_.Post(InformationEvent(data, length, size));
 }
 
 void PelgraneEngine::PostError(RenderInfoInGUIMsg message, int size) {
-  events_.Post([this, message, size]() mutable {
-    PelgraneErrorCallback callback;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      callback = errorCallback_;
-    }
-    if (callback == nullptr) return RecordDelivery(EngineCallbackKind::Error, false, STATUS_OK);
-    RecordDelivery(EngineCallbackKind::Error, true, callback(&message, size));
-  });
+  events_.Post(ErrorEvent{message, size});
 }
 
 void PelgraneEngine::PostVersion(std::string version) {
-  events_.Post([this, version = std::move(version)] {
-    PelgraneVersionCallback callback;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      callback = versionCallback_;
-    }
-    if (callback == nullptr) return RecordDelivery(EngineCallbackKind::Version, false, STATUS_OK);
-    RecordDelivery(EngineCallbackKind::Version, true,
-                   callback(version.c_str(), static_cast<int>(version.size())));
-  });
+  events_.Post(VersionEvent{std::move(version)});
 }
 
-void PelgraneEngine::PostRecovery(short code) {
-  events_.Post([this, code] {
-    PelgraneRecoveryCallback callback;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      callback = recoveryCallback_;
-    }
-    if (callback == nullptr) return RecordDelivery(EngineCallbackKind::Recovery, false, STATUS_OK);
-    RecordDelivery(EngineCallbackKind::Recovery, true, callback(code));
-  });
+void PelgraneEngine::PostRecovery(short code) { events_.Post(RecoveryEvent{code}); }
+
+// Each event looks up its callback when it is delivered, and calls it unlocked.
+void PelgraneEngine::Deliver(EngineEvent& event) {
+  if (auto* information = std::get_if<InformationEvent>(&event)) {
+    const PelgraneInformationCallback callback = informationCallback_.load();
+    if (callback == nullptr) return RecordDelivery(EngineCallbackKind::Information, false, STATUS_OK);
+    return RecordDelivery(EngineCallbackKind::Information, true,
+                          callback(information->Record(), information->size));
+  }
+  if (auto* error = std::get_if<ErrorEvent>(&event)) {
+    const PelgraneErrorCallback callback = errorCallback_.load();
+    if (callback == nullptr) return RecordDelivery(EngineCallbackKind::Error, false, STATUS_OK);
+    return RecordDelivery(EngineCallbackKind::Error, true, callback(&error->message, error->size));
+  }
+  if (auto* version = std::get_if<VersionEvent>(&event)) {
+    const PelgraneVersionCallback callback = versionCallback_.load();
+    if (callback == nullptr) return RecordDelivery(EngineCallbackKind::Version, false, STATUS_OK);
+    return RecordDelivery(EngineCallbackKind::Version, true,
+                          callback(version->version.c_str(),
+                                   static_cast<int>(version->version.size())));
+  }
+  const short code = std::get<RecoveryEvent>(event).code;
+  const PelgraneRecoveryCallback callback = recoveryCallback_.load();
+  if (callback == nullptr) return RecordDelivery(EngineCallbackKind::Recovery, false, STATUS_OK);
+  RecordDelivery(EngineCallbackKind::Recovery, true, callback(code));
 }
 
 bool PelgraneEngine::WaitUntilDelivered(std::chrono::milliseconds timeout) {
@@ -539,10 +528,10 @@ void PelgraneEngine::Reset() {
   {
     // Unregister first: an event delivered while the queue drains finds no callback.
     std::lock_guard<std::mutex> lock(mutex_);
-    errorCallback_ = nullptr;
-    informationCallback_ = nullptr;
-    versionCallback_ = nullptr;
-    recoveryCallback_ = nullptr;
+    errorCallback_.store(nullptr);
+    informationCallback_.store(nullptr);
+    versionCallback_.store(nullptr);
+    recoveryCallback_.store(nullptr);
   }
   events_.DiscardPending();
   events_.WaitUntilIdle(std::chrono::seconds(30));

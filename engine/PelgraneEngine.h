@@ -2,10 +2,12 @@
 // engine interface (Pelgrane.cpp) and its control surface (EngineSimulator.cpp).
 // One instance per process. Every member may be called from any thread: one mutex
 // guards the state, and callbacks run on the event queue's thread with the mutex
-// released, so a callback may call back into the engine.
+// released, so a callback may call back into the engine. The callback slots are
+// atomic so that delivering an event need not take the mutex to read them.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,7 +64,8 @@ class PelgraneEngine {
   std::optional<int32_t> ThrottlingThreshold(std::string_view dealerId);
   bool IsSequenceNumberListHandedOut();
   bool IsThrottlingTableHandedOut();
-  void PostInformation(std::vector<char> record, int size);
+  // `length` bytes of `data`, delivered in a buffer of at least a whole InfoMessage.
+  void PostInformation(const void* data, std::size_t length, int size);
   void PostError(RenderInfoInGUIMsg message, int size);
   void PostVersion(std::string version);
   void PostRecovery(short code);
@@ -77,7 +80,9 @@ class PelgraneEngine {
   static bool IsVoid(EngineFunction function);
   template <class Callback>
   StatusWord RegisterCallback(EngineFunction function, Callback callback,
-                              Callback PelgraneEngine::*slot);
+                              std::atomic<Callback> PelgraneEngine::*slot);
+  // On the event thread: hands one event to its callback and records the delivery.
+  void Deliver(EngineEvent& event);
   StatusWord Journalled(EngineFunction function, EngineCall& call, StatusWord result);
   void ApplyRequest(const std::vector<unsigned char>& message);
   DealerThrottlingInfo* FindThrottling(std::string_view dealerId);
@@ -91,10 +96,11 @@ class PelgraneEngine {
   std::vector<EngineCall> journal_;
   std::vector<EngineDelivery> deliveries_;
   EngineSettings settings_;
-  PelgraneErrorCallback errorCallback_ = nullptr;
-  PelgraneInformationCallback informationCallback_ = nullptr;
-  PelgraneVersionCallback versionCallback_ = nullptr;
-  PelgraneRecoveryCallback recoveryCallback_ = nullptr;
+  // Written under mutex_; read by the event thread without it.
+  std::atomic<PelgraneErrorCallback> errorCallback_{nullptr};
+  std::atomic<PelgraneInformationCallback> informationCallback_{nullptr};
+  std::atomic<PelgraneVersionCallback> versionCallback_{nullptr};
+  std::atomic<PelgraneRecoveryCallback> recoveryCallback_{nullptr};
   // The engine's own records, in the order added; a list or hash handed out points
   // at them, so writes in place reach the engine.
   std::vector<std::unique_ptr<DealerSequenceNumberInfo>> sequenceNumbers_;
@@ -102,5 +108,5 @@ class PelgraneEngine {
   std::unique_ptr<CThreadSafePtrList> sequenceNumberList_;  // handed out until cleaned
   std::unique_ptr<CThreadSafeHash> throttlingTable_;         // handed out until cleaned
   // Last: destroyed first, so its thread is joined before the state goes.
-  EngineEventQueue events_;
+  EngineEventQueue events_{[this](EngineEvent& event) { Deliver(event); }};
 };
