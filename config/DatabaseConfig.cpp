@@ -114,10 +114,6 @@ std::uint32_t SocketTypeOf(const std::string& text, const char* clientWord) {
 
 }  // namespace
 
-void CopyFixedText32(char (&field)[33], std::string_view text) { CopyBoundedText(field, text); }
-
-void CopyFixedText100(char (&field)[101], std::string_view text) { CopyBoundedText(field, text); }
-
 std::int32_t DatabaseConfig::DecodePassword(const char* text, std::int32_t length, char* buffer,
                                             std::int32_t capacity) {
   if (text == nullptr || buffer == nullptr) return -1;
@@ -240,7 +236,7 @@ StatusWord DatabaseConfig::GetDatabaseValuesFromXML(DatabaseInformation* record,
   CopyBoundedText(record->database, value[1]);
   CopyBoundedText(record->userId, value[2]);
   CopyBoundedText(record->password, value[3]);
-  CopyFixedText32(record->server, value[4]);
+  CopyBoundedText(record->server, value[4]);
   return STATUS_OK;
 }
 
@@ -278,7 +274,7 @@ StatusWord DatabaseConfig::GetSocketInformationFromXML(SocketInformation* record
   }
   std::string text;
   const auto copyText = [&](const char* key, char (&field)[33]) {
-    if (LookupValue(key, text)) CopyFixedText32(field, text);
+    if (LookupValue(key, text)) CopyBoundedText(field, text);
   };
   const auto port = [&](const char* key) -> std::uint16_t {
     return LookupValue(key, text) ? ParsePortField(key, text) : 0;
@@ -299,7 +295,7 @@ StatusWord DatabaseConfig::GetSocketInformationFromXML(SocketInformation* record
     record->port = port("CLIENT_PortNumber");
     record->securePort = port("CLIENT_PortNumberWSS");
     record->type = typeOf("CLIENT_Type", "Client");
-    if (LookupValue("WhiteListedIPs", text)) CopyFixedText100(record->whiteListedIPs, text);
+    if (LookupValue("WhiteListedIPs", text)) CopyBoundedText(record->whiteListedIPs, text);
   } else {
     record->type = typeOf("NewsBroadcast_Type", "News");
   }

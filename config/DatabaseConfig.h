@@ -54,7 +54,3 @@ class DatabaseConfig : public XMLConfig {
   void ReadDriver(DOMNode& driver);
   void CheckStoredValues() const;
 };
-
-// The first 32 (100) characters of the text into a 33- (101-) byte field.
-void CopyFixedText32(char (&field)[33], std::string_view text);
-void CopyFixedText100(char (&field)[101], std::string_view text);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "config/DatabaseConfig.h"
 #include "foundation/BoundedText.h"
 
 DatabaseInformation::DatabaseInformation() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
@@ -15,7 +14,7 @@ void DatabaseInformation::CopyFrom(const DatabaseInformation& other) {
   CopyBoundedText(userId, FieldText(other.userId));
   CopyBoundedText(password, FieldText(other.password));
   CopyBoundedText(retainPassword, FieldText(other.retainPassword));
-  CopyFixedText32(server, FieldText(other.server));
+  CopyBoundedText(server, FieldText(other.server));
 }
 
 SocketInformation::SocketInformation() { std::memset(static_cast<void*>(this), 0, sizeof *this); }

@@ -25,8 +25,6 @@ std::uint32_t LoginModeOf(const std::string& text) {
 
 }  // namespace
 
-void CopyFixedText25(char (&field)[26], std::string_view text) { CopyBoundedText(field, text); }
-
 StartupConfig::StartupConfig(const std::string& path) : XMLConfig(path) {
   try {
     ReadDocument(TakeDocument());

@@ -29,6 +29,3 @@ class StartupConfig : public XMLConfig {
  protected:
   void ReadDocument(std::unique_ptr<DOMDocument> document) override;
 };
-
-// The first 25 characters of the text into a 26-byte file-name field.
-void CopyFixedText25(char (&field)[26], std::string_view text);
