@@ -1,11 +1,11 @@
 #include "core/CStatusLineHub.h"
 
-#include <cstdio>
 #include <mutex>
 
 #include "core/AgentLink.h"
 #include "foundation/CUtilityManager.h"
 #include "foundation/ErrorReport.h"
+#include "foundation/LogTime.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -34,14 +34,7 @@ StatusWord CStatusLineHub::DisplayStatusStringInListView(const std::string& text
   }
   if (logFlag != 1) return status;
 
-  const std::optional<LocalTime> local = LocalNow();
-  char prefix[64] = {};
-  std::snprintf(prefix, sizeof prefix, "%0*ld : %0*ld : %0*ld %s ", 2,
-                local ? static_cast<long>(local->hour) : -1L, 2,
-                local ? static_cast<long>(local->minute) : -1L, 2,
-                local ? static_cast<long>(local->second) : -1L, "|");
-  // The prefix holds at most 24 characters.
-  const std::string line = std::string(prefix).substr(0, 24) + text;
+  const std::string line = FormatTimeField(LocalNow()) + " | " + text;
   const std::int32_t length = static_cast<std::int32_t>(line.size());
   frontEnd->LogErrorString(line.c_str(), &length);
   if (status == STATUS_FAILED) {
