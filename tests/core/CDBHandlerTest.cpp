@@ -37,14 +37,6 @@ class RecordingDisplay : public CDBHandlerDisplay {
   std::vector<std::string> lines;
 };
 
-std::string MessageOf(const std::string& line) { return line.substr(line.rfind(" | ") + 3); }
-
-std::vector<std::string> Messages(const std::vector<std::string>& lines) {
-  std::vector<std::string> messages;
-  for (const auto& line : lines) messages.push_back(MessageOf(line));
-  return messages;
-}
-
 bool AnyContains(const std::vector<std::string>& lines, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(),
                      [&](const std::string& line) { return line.find(text) != std::string::npos; });

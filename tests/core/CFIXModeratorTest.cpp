@@ -14,18 +14,6 @@
 #include "tests/support/LogSite.h"
 #include "tests/support/TestSite.h"
 
-namespace {
-
-std::string MessageOf(const std::string& line) { return line.substr(line.rfind(" | ") + 3); }
-
-std::vector<std::string> Messages(const std::vector<std::string>& lines) {
-  std::vector<std::string> messages;
-  for (const auto& line : lines) messages.push_back(MessageOf(line));
-  return messages;
-}
-
-}  // namespace
-
 TEST(CFIXModerator, MissingStartupFileEndsStartUpWithItsLines) {
   LogSite site;
   RecordingOperatorInterface ui;

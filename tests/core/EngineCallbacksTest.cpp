@@ -20,8 +20,6 @@
 
 namespace {
 
-std::string MessageOf(const std::string& line) { return line.substr(line.rfind(" | ") + 3); }
-
 // A moderator published as m_pcFIXModerator with its callbacks registered.
 class EngineCallbacksTest : public ::testing::Test {
  protected:

@@ -20,8 +20,6 @@ void LogNumbered(const char* className, int number) {
   report.ReportFormatted(-9990, SEVERITY_LOW, 0, "line %d", number);
 }
 
-// The message field (after the last " | ") of an error line.
-std::string MessageOf(const std::string& line) { return line.substr(line.rfind(" | ") + 3); }
 
 TEST(LogWriter, LinesQueuedBeforeTheWriterStartsAreWrittenInOrder) {
   LogSite site(/*startWriter=*/false);

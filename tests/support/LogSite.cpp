@@ -22,3 +22,11 @@ std::vector<std::string> LogSite::LogLines() {
   }
   return lines;
 }
+
+std::string MessageOf(const std::string& line) { return line.substr(line.rfind(" | ") + 3); }
+
+std::vector<std::string> Messages(const std::vector<std::string>& lines) {
+  std::vector<std::string> messages;
+  for (const auto& line : lines) messages.push_back(MessageOf(line));
+  return messages;
+}

@@ -27,3 +27,8 @@ class LogSite {
   ScopedWorkingDirectory directory_;
   std::unique_ptr<CUtilityManager> frontEnd_;
 };
+
+// The message field (after the last " | ") of an error-log line.
+std::string MessageOf(const std::string& line);
+// The message fields of error-log lines, in order.
+std::vector<std::string> Messages(const std::vector<std::string>& lines);
