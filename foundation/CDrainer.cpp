@@ -18,6 +18,8 @@
 namespace {
 constexpr const char* kClassName = "CDrainer";
 constexpr auto kServeInterval = std::chrono::milliseconds(10);
+// The drainer whose worker runs on this thread, if any.
+thread_local const CDrainer* t_pcWorkerOf = nullptr;
 }  // namespace
 
 CDrainer::~CDrainer() {
@@ -55,6 +57,9 @@ ResultRecord CDrainer::CreateDrainerFramework(const std::string& name, std::int3
   }
   // The worker publishes its id before it first waits.
   m_cWorkerRunning.Wait();
+  // Messages left by an earlier worker set no wake-up when they were added, and a
+  // message added to a store that is not empty sets none either.
+  if (!IsStoreEmpty()) ResumeDrainer();
   ReportThreadState(THREAD_STATE_CREATED, true);
   ReportThreadState(THREAD_STATE_QUEUE_CREATED, true);
   SetFrameworkStartedFlag();
@@ -152,17 +157,31 @@ StatusWord CDrainer::ResumeDrainer() {
 
 void CDrainer::ResetDrainerFramework() {
   ErrorReport report(kClassName, "ResetDrainerFramework");
+  std::unique_lock framework(m_csFramework);
   if (!IsFrameworkStarted()) {
     report.Report(-9965, SEVERITY_HIGH);
     return;
   }
+  if (t_pcWorkerOf == this) {
+    // The worker cannot wait for itself to end.
+    report.Report(-9989, SEVERITY_HIGH, {}, static_cast<std::uint32_t>(EDEADLK));
+    return;
+  }
+  if (m_cResetter != std::thread::id()) {
+    // A reset is already ending the worker; it alone joins. The same thread entered
+    // again from its own wait (the interface serving a message that resets too)
+    // cannot wait for that reset to finish, only for the worker to end.
+    Event& ended =
+        m_cResetter == std::this_thread::get_id() ? m_cWorkerEnded : m_cResetDone;
+    framework.unlock();
+    while (!ended.Wait(kServeInterval)) ServeWhileWaiting();
+    return;
+  }
   if (m_cThread.joinable()) {
+    m_cResetter = std::this_thread::get_id();
+    m_cResetDone.Reset();
+    framework.unlock();
     const std::uint32_t threadId = m_ulThreadId.load();
-    if (threadId == CurrentThreadId()) {
-      // The worker cannot wait for itself to end.
-      report.Report(-9989, SEVERITY_HIGH, {}, static_cast<std::uint32_t>(EDEADLK));
-      return;
-    }
     std::printf("Drainier thread about to be terminated with ID : %ld\r\n",
                 static_cast<long>(threadId));
     std::fflush(stdout);
@@ -171,8 +190,11 @@ void CDrainer::ResetDrainerFramework() {
     while (!m_cWorkerEnded.Wait(kServeInterval)) ServeWhileWaiting();
     m_cThread.join();
     ReportThreadState(THREAD_STATE_TERMINATED, false);
+    framework.lock();
   }
   ResetFrameworkStartedFlag();
+  m_cResetter = std::thread::id();
+  m_cResetDone.Set();
 }
 
 StatusWord CDrainer::SetDrainerStatusFlag() {
@@ -216,6 +238,7 @@ int CDrainer::DrainerProc(CDrainer* drainer) {
     report.Report(-9950, SEVERITY_VERY_HIGH, "Parameter null.");
     return 0;
   }
+  t_pcWorkerOf = drainer;
   drainer->m_ulThreadId.store(CurrentThreadId());
   drainer->m_cWorkerRunning.Set();
   drainer->PauseDrainer();

@@ -46,7 +46,9 @@ class CDrainer {
   // Sets the wake-up event.
   StatusWord ResumeDrainer();
   // Stops the worker after the message in hand and waits for it; the store keeps
-  // the messages behind it.
+  // the messages behind it. May be entered again while a reset waits, from its own
+  // wait service or from another thread: every call returns once the worker has
+  // ended, and only the first joins it.
   void ResetDrainerFramework();
 
   StatusWord SetDrainerStatusFlag();
@@ -81,5 +83,8 @@ class CDrainer {
   CCriticalSection m_csStore;
   CCriticalSection m_csFramework;
   std::uint32_t m_ulFrameworkStarted GUARDED_BY(m_csFramework) = 0;
+  // The thread whose reset is ending the worker; set when it has finished.
+  std::thread::id m_cResetter GUARDED_BY(m_csFramework);
+  Event m_cResetDone{Event::Mode::ManualReset};
   std::atomic<bool> m_bStopRequest{false};
 };

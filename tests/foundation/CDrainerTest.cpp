@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
+#include <set>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "foundation/ErrorLogDrainer.h"
+#include "platform/WaitService.h"
 #include "tests/support/LogSite.h"
 
 using namespace std::chrono_literals;
@@ -151,6 +156,138 @@ TEST_F(DrainerTest, ResetWaitsForTheMessageInHandAndLeavesTheRestStoredUntilDest
   EXPECT_EQ(released, (std::vector<int>{7, 8}));
 }
 
+TEST_F(DrainerTest, ADrainerMadeAgainAfterAResetWorksThroughWhatWasLeftStored) {
+  RecordingDrainer drainer;
+  ASSERT_TRUE(drainer.CreateDrainerFramework("FIXGateway", 0).Succeeded());
+  ASSERT_TRUE(drainer.StartDrainer().Succeeded());
+  drainer.Add(0);
+  ASSERT_TRUE(drainer.busy_.Wait(5s));
+  drainer.Add(7);
+  drainer.Add(8);
+  std::thread opener([&] {
+    std::this_thread::sleep_for(30ms);
+    drainer.gate_.Set();
+  });
+  drainer.ResetDrainerFramework();
+  opener.join();
+  ASSERT_EQ(drainer.GetStoreSize(), 2u);
+
+  // Adding to a store that is not empty sets no wake-up, so only the new worker's
+  // own start can reach what waits there.
+  ASSERT_TRUE(drainer.CreateDrainerFramework("FIXGateway", 0).Succeeded());
+  drainer.Add(9);
+  ASSERT_TRUE(drainer.WaitForProcessed(4));
+  EXPECT_EQ(drainer.Processed(), (std::vector<int>{0, 7, 8, 9}));
+}
+
+// The interface's wait service, which in the gateway may itself end the worker (the
+// engine-stopped message): here it resets the served drainer from inside the wait.
+std::atomic<RecordingDrainer*> g_servedDrainer{nullptr};
+std::atomic<int> g_innerResets{0};
+std::atomic<size_t> g_processedWhenInnerReturned{0};
+std::atomic<bool> g_innerThrew{false};
+
+void ResetFromInsideTheWait() {
+  RecordingDrainer* drainer = g_servedDrainer.load();
+  if (drainer == nullptr || g_innerResets.fetch_add(1) != 0) return;
+  try {
+    drainer->ResetDrainerFramework();
+  } catch (const std::system_error&) {
+    g_innerThrew = true;
+  }
+  g_processedWhenInnerReturned = drainer->Processed().size();
+}
+
+// Opens the served drainer's gate once two threads wait in the service at once.
+std::mutex g_waitersMutex;
+std::set<std::thread::id> g_waiters;
+
+void OpenTheGateOnceTwoThreadsWait() {
+  RecordingDrainer* drainer = g_servedDrainer.load();
+  if (drainer == nullptr) return;
+  std::lock_guard lock(g_waitersMutex);
+  g_waiters.insert(std::this_thread::get_id());
+  if (g_waiters.size() >= 2) drainer->gate_.Set();
+}
+
+class ScopedWaitService {
+ public:
+  ScopedWaitService(WaitServiceFunction service, RecordingDrainer* drainer) {
+    g_servedDrainer = drainer;
+    SetWaitService(service);
+  }
+  ~ScopedWaitService() {
+    SetWaitService(nullptr);
+    g_servedDrainer = nullptr;
+  }
+};
+
+size_t CountLines(const std::vector<std::string>& lines, const std::string& piece) {
+  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.find(piece) != std::string::npos;
+  }));
+}
+
+TEST_F(DrainerTest, AResetEnteredAgainFromTheWaitServiceReturnsOnceTheWorkerEnded) {
+  RecordingDrainer drainer;
+  ASSERT_TRUE(drainer.CreateDrainerFramework("FIXGateway", 0).Succeeded());
+  ASSERT_TRUE(drainer.StartDrainer().Succeeded());
+  drainer.Add(0);
+  ASSERT_TRUE(drainer.busy_.Wait(5s));
+  g_innerResets = 0;
+  g_processedWhenInnerReturned = 0;
+  g_innerThrew = false;
+  ScopedWaitService service(&ResetFromInsideTheWait, &drainer);
+  std::thread opener([&] {
+    std::this_thread::sleep_for(50ms);
+    drainer.gate_.Set();
+  });
+  EXPECT_NO_THROW(drainer.ResetDrainerFramework());
+  opener.join();
+  EXPECT_GE(g_innerResets.load(), 1);
+  EXPECT_FALSE(g_innerThrew.load());
+  EXPECT_EQ(g_processedWhenInnerReturned.load(), 1u);  // the request in hand was finished
+  EXPECT_EQ(drainer.IsFrameworkStarted(), 0u);
+
+  const auto lines = site_.LogLines();
+  EXPECT_EQ(CountLines(lines, "Thread terminated."), 1u);
+  EXPECT_EQ(CountLines(lines, "| ResetDrainerFramework |"), 0u);
+  EXPECT_EQ(CountLines(lines, "| ResetFrameworkStartedFlag |"), 0u);
+}
+
+TEST_F(DrainerTest, ResetsFromTwoThreadsAtOnceBothReturnAndOneEndsTheWorker) {
+  RecordingDrainer drainer;
+  ASSERT_TRUE(drainer.CreateDrainerFramework("FIXGateway", 0).Succeeded());
+  ASSERT_TRUE(drainer.StartDrainer().Succeeded());
+  drainer.Add(0);
+  ASSERT_TRUE(drainer.busy_.Wait(5s));
+  g_waiters.clear();
+  ScopedWaitService service(&OpenTheGateOnceTwoThreadsWait, &drainer);
+  std::atomic<int> thrown{0};
+  std::atomic<size_t> processedAtReturn[2] = {0, 0};
+  auto reset = [&](int index) {
+    try {
+      drainer.ResetDrainerFramework();
+    } catch (const std::system_error&) {
+      ++thrown;
+    }
+    processedAtReturn[index] = drainer.Processed().size();
+  };
+  std::thread first(reset, 0);
+  std::thread second(reset, 1);
+  first.join();
+  second.join();
+  EXPECT_EQ(thrown.load(), 0);
+  EXPECT_EQ(processedAtReturn[0].load(), 1u);
+  EXPECT_EQ(processedAtReturn[1].load(), 1u);
+  EXPECT_EQ(drainer.IsFrameworkStarted(), 0u);
+
+  const auto lines = site_.LogLines();
+  EXPECT_EQ(CountLines(lines, "Thread terminated."), 1u);
+  EXPECT_EQ(CountLines(lines, "| ResetDrainerFramework |"), 0u);
+  EXPECT_EQ(CountLines(lines, "| ResetFrameworkStartedFlag |"), 0u);
+}
+
 TEST_F(DrainerTest, ThreadStatesAreLoggedAndTheTerminatedLineHasNoName) {
   RecordingDrainer drainer;
   ASSERT_TRUE(drainer.CreateDrainerFramework("FIXGateway", 0).Succeeded());
@@ -217,11 +354,16 @@ TEST_F(DrainerTest, ErrorLogDrainerAppendsEachTextAsALine) {
     ASSERT_TRUE(drainer.StartDrainer().Succeeded());
     drainer.AddToStore(ErrorLogDrainer::MakeMessage("one"), 0);
     drainer.AddToStore(ErrorLogDrainer::MakeMessage("two"), 0);
-    for (int i = 0; i < 500 && ReadCrLfLines(site_.Directory() / "drained.txt").size() < 2; ++i) {
+    for (int i = 0; i < 2500 && ReadCrLfLines(site_.Directory() / "drained.txt").size() < 2; ++i) {
       std::this_thread::sleep_for(2ms);
     }
     drainer.SetEnabled(0);
     drainer.AddToStore(ErrorLogDrainer::MakeMessage("disabled"), 0);
+    // Once the worker has taken it, the reset waits until it is done with it, so the
+    // disabled text is surely processed rather than released unseen at shutdown.
+    for (int i = 0; i < 2500 && drainer.GetStoreSize() != 0; ++i) std::this_thread::sleep_for(2ms);
+    ASSERT_EQ(drainer.GetStoreSize(), 0u);
+    drainer.ResetDrainerFramework();
   }
   EXPECT_EQ(ReadCrLfLines(site_.Directory() / "drained.txt"),
             (std::vector<std::string>{"one", "two"}));

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <set>
+#include <map>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <type_traits>
 
 #include "foundation/CThreadSafeHash.h"
 #include "foundation/CThreadSafePtrList.h"
@@ -24,20 +26,36 @@ std::vector<int*> Walk(CThreadSafePtrList& list) {
   return elements;
 }
 
-TEST(ThreadSafePtrList, WalksInOrderAndRemoveAllLeavesTheElements) {
+TEST(ThreadSafePtrList, WalksInOrderAndRemoveAllStartsAfresh) {
   int a = 1, b = 2, c = 3;
-  auto list = std::make_unique<CThreadSafePtrList>();
-  EXPECT_EQ(list->GetHeadPosition(), nullptr);
-  list->AddTail(&a);
-  list->AddTail(&b);
-  list->AddTail(&c);
-  EXPECT_EQ(Walk(*list), (std::vector<int*>{&a, &b, &c}));
-  EXPECT_EQ(list->GetCount(), 3);
-  list->RemoveAll();
-  EXPECT_TRUE(Walk(*list).empty());
-  list->AddTail(&a);
-  list.reset();  // frees its node only
-  EXPECT_EQ(a, 1);
+  CThreadSafePtrList list;
+  EXPECT_EQ(list.GetHeadPosition(), nullptr);
+  list.AddTail(&a);
+  list.AddTail(&b);
+  list.AddTail(&c);
+  EXPECT_EQ(Walk(list), (std::vector<int*>{&a, &b, &c}));
+  EXPECT_EQ(list.GetCount(), 3);
+  list.RemoveAll();
+  EXPECT_TRUE(Walk(list).empty());
+  EXPECT_EQ(list.GetCount(), 0);
+  // A tail left behind by RemoveAll would link the next node to a freed one.
+  list.AddTail(&b);
+  EXPECT_EQ(Walk(list), std::vector<int*>{&b});
+  EXPECT_EQ(list.GetCount(), 1);
+}
+
+TEST(ThreadSafePtrList, AddsBetweenStepsLeaveTheWalkWhole) {
+  int elements[16] = {};
+  CThreadSafePtrList list;
+  for (int i = 0; i < 8; ++i) list.AddTail(&elements[i]);
+  std::vector<int*> walked;
+  int added = 8;
+  for (POSITION position = list.GetHeadPosition(); position != nullptr;) {
+    walked.push_back(static_cast<int*>(list.GetNext(position)));
+    if (added < 16) list.AddTail(&elements[added++]);
+  }
+  ASSERT_EQ(walked.size(), 16u);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(walked[i], &elements[i]) << i;
 }
 
 TEST(ThreadSafePtrList, GetNextOnANullPositionThrowsAndLeavesTheSectionFree) {
@@ -85,8 +103,15 @@ TEST(ThreadSafeHash, LookupSetAtReplaceAndRemove) {
   map.SetAt("D1", &second);  // replaces, frees nothing
   ASSERT_TRUE(map.Lookup("D1", value));
   EXPECT_EQ(value, &second);
-  EXPECT_EQ(first, 1);
   EXPECT_EQ(map.GetCount(), 1);
+  // The replaced entry is walked once, with the new value.
+  POSITION position = map.GetStartPosition();
+  ASSERT_NE(position, nullptr);
+  std::string walkedKey;
+  map.GetNextAssoc(position, walkedKey, value);
+  EXPECT_EQ(walkedKey, "D1");
+  EXPECT_EQ(value, &second);
+  EXPECT_EQ(position, nullptr);
 
   const char* stored = nullptr;
   ASSERT_TRUE(map.LookupKey("D1", stored));
@@ -103,15 +128,16 @@ TEST(ThreadSafeHash, AnEmptyMapHasNoStartPositionAndAWalkVisitsEveryEntryOnce) {
   EXPECT_EQ(map.GetStartPosition(), nullptr);
   std::vector<int> values(50);
   for (int i = 0; i < 50; ++i) map.SetAt(("K" + std::to_string(i)).c_str(), &values[i]);
-  std::set<std::string> keys;
+  std::map<std::string, int> visits;
   for (POSITION position = map.GetStartPosition(); position != nullptr;) {
     std::string key;
     void* value = nullptr;
     map.GetNextAssoc(position, key, value);
     EXPECT_EQ(value, &values[std::stoi(key.substr(1))]);
-    keys.insert(key);
+    ++visits[key];
   }
-  EXPECT_EQ(keys.size(), 50u);
+  ASSERT_EQ(visits.size(), 50u);
+  for (const auto& [key, count] : visits) EXPECT_EQ(count, 1) << key;
   POSITION end = nullptr;
   std::string key;
   void* value = nullptr;
@@ -161,6 +187,125 @@ TEST(ThreadSafeSiblings, StringDataHashHandsOutCopiesAndTheOthersStoreTheirValue
   EXPECT_EQ(number, 42u);
   numbers.InitHashTable(101);
   EXPECT_GE(numbers.GetHashTableSize(), 101u);
+}
+
+// Every member of the map family walks through the same body; one case per sibling.
+template <class MapType, class ValueType>
+struct MapCase {
+  using Map = MapType;
+  using Value = ValueType;
+  static Value Make(int number) {
+    if constexpr (std::is_same_v<Value, std::string>) {
+      return std::to_string(number);
+    } else if constexpr (std::is_integral_v<Value>) {
+      return static_cast<Value>(number);
+    } else {
+      // Never dereferenced: the maps do not own or touch their values.
+      return reinterpret_cast<Value>(static_cast<std::uintptr_t>(number + 1) * 16);
+    }
+  }
+};
+
+using MapCases =
+    ::testing::Types<MapCase<CThreadSafeHash, void*>, MapCase<CThreadSafeStlHash, std::uint64_t>,
+                     MapCase<CThreadSafeStringDataHash, std::string>,
+                     MapCase<CThreadSafeStringToObjHash, CObject*>>;
+
+template <class Case>
+class StringMapWalk : public ::testing::Test {
+ protected:
+  using Value = typename Case::Value;
+
+  StringMapWalk() {
+    for (int i = 0; i < 8; ++i) map_.SetAt(Key(i).c_str(), Case::Make(i));
+  }
+  static std::string Key(int number) { return "K" + std::to_string(number); }
+
+  // Walks the map, calling `between` after each step; key to number of visits.
+  template <class Between>
+  std::map<std::string, int> Walk(Between between) {
+    std::map<std::string, int> visits;
+    for (POSITION position = map_.GetStartPosition(); position != nullptr;) {
+      std::string key;
+      Value value{};
+      map_.GetNextAssoc(position, key, value);
+      if (++visits[key] == 1 && key[0] == 'K') {
+        EXPECT_EQ(value, Case::Make(std::stoi(key.substr(1)))) << key;
+      }
+      between(key);
+    }
+    return visits;
+  }
+
+  typename Case::Map map_{10};
+};
+TYPED_TEST_SUITE(StringMapWalk, MapCases);
+
+TYPED_TEST(StringMapWalk, InsertsBetweenStepsNeitherSkipNorRepeatAnEntry) {
+  int added = 0;
+  // Enough inserts to grow the table several times while the walk is under way.
+  const auto visits = this->Walk([&](const std::string&) {
+    for (int i = 0; i < 8 && added < 64; ++i, ++added) {
+      this->map_.SetAt(("N" + std::to_string(added)).c_str(), TypeParam::Make(100 + added));
+    }
+  });
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(visits.count(this->Key(i)), 1u) << this->Key(i);
+  for (const auto& [key, count] : visits) EXPECT_EQ(count, 1) << key;
+}
+
+TYPED_TEST(StringMapWalk, RemovingTheEntryJustWalkedLeavesTheRestOfTheWalk) {
+  int added = 0;
+  const auto visits = this->Walk([&](const std::string& key) {
+    EXPECT_TRUE(this->map_.RemoveKey(key.c_str()));
+    if (added < 8) this->map_.SetAt(("N" + std::to_string(added++)).c_str(), TypeParam::Make(0));
+  });
+  EXPECT_EQ(visits.size(), 16u);
+  for (const auto& [key, count] : visits) EXPECT_EQ(count, 1) << key;
+  EXPECT_EQ(this->map_.GetCount(), 0);
+  EXPECT_EQ(this->map_.GetStartPosition(), nullptr);
+}
+
+TYPED_TEST(StringMapWalk, RemoveAllEndsTheEntriesAndANewWalkSeesOnlyWhatCameAfter) {
+  this->map_.RemoveAll();
+  EXPECT_EQ(this->map_.GetCount(), 0);
+  EXPECT_EQ(this->map_.GetStartPosition(), nullptr);
+  typename TypeParam::Value value{};
+  EXPECT_FALSE(this->map_.Lookup(this->Key(3).c_str(), value));
+  this->map_.SetAt("K3", TypeParam::Make(3));
+  EXPECT_EQ(this->Walk([](const std::string&) {}), (std::map<std::string, int>{{"K3", 1}}));
+}
+
+TEST(ThreadSafeHash, AWalkWithoutTheLockSeesEveryEntryOnceWhileAnotherThreadInserts) {
+  constexpr int kPresent = 500;
+  constexpr int kAdded = 20000;
+  for (int round = 0; round < 5; ++round) {
+    CThreadSafeHash map(10);
+    for (int i = 0; i < kPresent; ++i) {
+      map.SetAt(("P" + std::to_string(i)).c_str(), reinterpret_cast<void*>(std::uintptr_t{1}));
+    }
+    std::atomic<bool> walking{false};
+    std::thread inserter([&] {
+      while (!walking.load()) std::this_thread::yield();
+      for (int i = 0; i < kAdded; ++i) {
+        map.SetAt(("A" + std::to_string(i)).c_str(), reinterpret_cast<void*>(std::uintptr_t{2}));
+      }
+    });
+    std::map<std::string, int> visits;
+    POSITION position = map.GetStartPosition();
+    walking = true;
+    while (position != nullptr) {
+      std::string key;
+      void* value = nullptr;
+      map.GetNextAssoc(position, key, value);
+      ++visits[key];
+      std::this_thread::yield();  // let the inserter grow the table between steps
+    }
+    inserter.join();
+    for (int i = 0; i < kPresent; ++i) {
+      ASSERT_EQ(visits["P" + std::to_string(i)], 1) << "round " << round << " key P" << i;
+    }
+    for (const auto& [key, count] : visits) ASSERT_EQ(count, 1) << "round " << round << " " << key;
+  }
 }
 
 }  // namespace
