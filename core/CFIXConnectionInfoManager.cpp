@@ -74,15 +74,15 @@ StatusWord CFIXConnectionInfoManager::ProcessInformationReceived(
   switch (static_cast<std::int16_t>(message->header.code)) {
     case INFO_TYPE_DEALER_STATUS:
       ApplyDealerStatus(*message, sessionMode);
-      refreshed = m_pcViewManager->RefreshConnectionLogView(&message->connection);
+      refreshed = m_pcViewManager->RefreshConnectionLogView(&message->connection, sessionMode);
       break;
     case INFO_TYPE_DEALER_REMOVED:
       if (ApplyDealerRemoval(*message) == STATUS_FAILED) return STATUS_FAILED;
-      refreshed = m_pcViewManager->RefreshConnectionLogView(&m_cDealerMap);
+      refreshed = m_pcViewManager->RefreshConnectionLogView(&m_cDealerMap, sessionMode);
       break;
     default:
       // Markers and other types change nothing here.
-      refreshed = m_pcViewManager->RefreshConnectionLogView(&m_cDealerMap);
+      refreshed = m_pcViewManager->RefreshConnectionLogView(&m_cDealerMap, sessionMode);
       break;
   }
   if (refreshed == STATUS_FAILED) {

@@ -66,6 +66,16 @@ class CConnectionLogViewRefresher {
   virtual StatusWord RefreshConnectionLogView(CThreadSafeHash* dealerMap) = 0;
   // One dealer's record.
   virtual StatusWord RefreshConnectionLogView(const UIConnectionStatus* record) = 0;
+  // The same, keyed in the session mode the event arrived in (1 on), so records
+  // queued before a mode change keep their rows. A feed that keys nothing ignores it.
+  virtual StatusWord RefreshConnectionLogView(CThreadSafeHash* dealerMap,
+                                              std::uint16_t /*sessionMode*/) {
+    return RefreshConnectionLogView(dealerMap);
+  }
+  virtual StatusWord RefreshConnectionLogView(const UIConnectionStatus* record,
+                                              std::uint16_t /*sessionMode*/) {
+    return RefreshConnectionLogView(record);
+  }
 };
 
 // The icon of a message box.
