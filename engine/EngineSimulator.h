@@ -50,6 +50,10 @@ enum class EngineFunction {
 };
 inline constexpr int ENGINE_FUNCTION_COUNT = 23;
 
+// How many calls the journal and how many deliveries the engine keeps: the latest.
+inline constexpr std::size_t ENGINE_JOURNAL_CAPACITY = 1024;
+inline constexpr std::size_t ENGINE_DELIVERY_CAPACITY = 4096;
+
 // The four callbacks.
 enum class EngineCallbackKind { Error, Information, Version, Recovery };
 
@@ -162,6 +166,8 @@ std::string_view FunctionName(EngineFunction function);
 std::optional<EngineFunction> FunctionFromName(std::string_view name);
 
 // --- Journal -------------------------------------------------------------------
+// The journal keeps the latest ENGINE_JOURNAL_CAPACITY calls, oldest first, so a
+// long run keeps a fixed amount; the look-ups below see only those.
 std::vector<EngineCall> Journal();
 std::vector<EngineCall> Calls(EngineFunction function);
 std::optional<EngineCall> LastCall(EngineFunction function);
@@ -178,6 +184,8 @@ bool HasCallback(EngineCallbackKind kind);
 void SetBroadcastDelay(std::int32_t delayMilliseconds);
 
 // --- Dealer tables -------------------------------------------------------------
+// The engine writes and reads its records under the handed-out list's or hash's own
+// lock, so a gateway thread that walks one under lock() sees no record change.
 // Adds a dealer's entry, or updates it in place (a handed-out list sees the change
 // at once; a new dealer shows in the next list handed out).
 void SetSequenceNumbers(std::string_view dealerId, std::uint32_t incoming, std::uint32_t outgoing);
@@ -212,12 +220,14 @@ void ReportRecoveryCode(short code);
 // Waits until every event reported so far has been delivered; false on time-out or
 // when called on the event thread.
 bool WaitUntilDelivered(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// The latest ENGINE_DELIVERY_CAPACITY deliveries, oldest first.
 std::vector<EngineDelivery> Deliveries();
 std::thread::id EventThreadId();
 
 // --- Reset ---------------------------------------------------------------------
-// Back to a fresh engine: callbacks unregistered, pending events dropped (after the
-// one in hand finishes), results, journal, settings and tables cleared. Lists and
+// Back to a fresh engine: callbacks unregistered (a registration made while the
+// reset waits for the event in hand is dropped too), pending events dropped (after
+// the one in hand finishes), results, journal, settings and tables cleared. Lists and
 // hashes handed out before are freed: do not hold them across a Reset.
 void Reset();
 

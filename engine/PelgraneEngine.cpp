@@ -67,6 +67,23 @@ std::string_view TextAt(const std::vector<unsigned char>& bytes, std::size_t off
 
 }  // namespace
 
+template <class Container, class Body>
+auto PelgraneEngine::UnderContainerLock(std::shared_ptr<Container> PelgraneEngine::*container,
+                                        Body body) {
+  for (;;) {
+    std::shared_ptr<Container> held;  // declared first: let go of last
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      held = this->*container;
+    }
+    std::unique_lock<Container> containerLock;
+    if (held) containerLock = std::unique_lock<Container>(*held);
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Handed out or cleaned between the two looks: take the one there is now.
+    if (this->*container == held) return body();
+  }
+}
+
 PelgraneEngine& PelgraneEngine::Instance() {
   static PelgraneEngine engine;
   return engine;
@@ -84,7 +101,7 @@ StatusWord PelgraneEngine::Journalled(EngineFunction function, EngineCall& call,
   call.name = std::string(EngineSimulator::FunctionName(function));
   call.result = result;
   call.thread = std::this_thread::get_id();
-  journal_.push_back(std::move(call));
+  journal_.Add(std::move(call));
   return result;
 }
 
@@ -211,20 +228,27 @@ StatusWord PelgraneEngine::RecordCall(EngineFunction function, const char* recor
                        reinterpret_cast<const unsigned char*>(record) + copied);
     if (CarriesConfiguration(function)) MaskPasswords(call.buffer);
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  // The engine takes its records whole: a short or long one is refused.
-  StatusWord result = results_[static_cast<int>(function)];
-  if (record == nullptr || length < 0 || static_cast<std::size_t>(length) != recordSize) {
-    result = STATUS_FAILED;
-  }
-  if (Succeeded(result)) {
-    if (function == EngineFunction::InitialiseFIXEngine &&
-        settings_.state == EngineRunState::Idle) {
-      settings_.state = EngineRunState::Initialised;
+  const auto take = [&] {
+    // The engine takes its records whole: a short or long one is refused.
+    StatusWord result = results_[static_cast<int>(function)];
+    if (record == nullptr || length < 0 || static_cast<std::size_t>(length) != recordSize) {
+      result = STATUS_FAILED;
     }
-    if (function == EngineFunction::SendMessageToEngineFromGateway) ApplyRequest(call.buffer);
+    if (Succeeded(result)) {
+      if (function == EngineFunction::InitialiseFIXEngine &&
+          settings_.state == EngineRunState::Idle) {
+        settings_.state = EngineRunState::Initialised;
+      }
+      if (function == EngineFunction::SendMessageToEngineFromGateway) ApplyRequest(call.buffer);
+    }
+    return Journalled(function, call, result);
+  };
+  // A throttling request writes a record of the table the gateway may be walking.
+  if (function == EngineFunction::SendMessageToEngineFromGateway) {
+    return UnderContainerLock(&PelgraneEngine::throttlingTable_, take);
   }
-  return Journalled(function, call, result);
+  std::lock_guard<std::mutex> lock(mutex_);
+  return take();
 }
 
 void PelgraneEngine::ApplyRequest(const std::vector<unsigned char>& message) {
@@ -282,50 +306,64 @@ StatusWord PelgraneEngine::StopEngine() {
 }
 
 StatusWord PelgraneEngine::GetSequenceNumbers(CThreadSafePtrList*& list) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const StatusWord result =
-      results_[static_cast<int>(EngineFunction::GetDealerwiseSequenceNumbers)];
-  list = nullptr;
-  if (Succeeded(result)) {
-    if (!sequenceNumberList_) sequenceNumberList_ = std::make_unique<CThreadSafePtrList>();
-    sequenceNumberList_->RemoveAll();
-    for (auto& entry : sequenceNumbers_) sequenceNumberList_->AddTail(entry.get());
-    list = sequenceNumberList_.get();
-  }
-  EngineCall call;
-  return Journalled(EngineFunction::GetDealerwiseSequenceNumbers, call, result);
+  // A list handed out before is filled again in one hold of its lock. When none is,
+  // this one is handed out: locked, like any other, before mutex_.
+  const auto fresh = std::make_shared<CThreadSafePtrList>();
+  std::lock_guard<CThreadSafePtrList> freshLock(*fresh);
+  return UnderContainerLock(&PelgraneEngine::sequenceNumberList_, [&] {
+    const StatusWord result =
+        results_[static_cast<int>(EngineFunction::GetDealerwiseSequenceNumbers)];
+    list = nullptr;
+    if (Succeeded(result)) {
+      if (!sequenceNumberList_) sequenceNumberList_ = fresh;
+      sequenceNumberList_->RemoveAll();
+      for (auto& entry : sequenceNumbers_) sequenceNumberList_->AddTail(entry.get());
+      list = sequenceNumberList_.get();
+    }
+    EngineCall call;
+    return Journalled(EngineFunction::GetDealerwiseSequenceNumbers, call, result);
+  });
 }
 
 StatusWord PelgraneEngine::CleanSequenceNumbers() {
+  std::shared_ptr<CThreadSafePtrList> released;  // freed after mutex_ is let go
   std::lock_guard<std::mutex> lock(mutex_);
   const StatusWord result = results_[static_cast<int>(EngineFunction::CleanSequenceNumberList)];
-  if (Succeeded(result)) sequenceNumberList_.reset();
+  if (Succeeded(result)) released.swap(sequenceNumberList_);
   EngineCall call;
   return Journalled(EngineFunction::CleanSequenceNumberList, call, result);
 }
 
 StatusWord PelgraneEngine::GetThrottling(CThreadSafeHash*& hash, int32_t& count) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const StatusWord result =
-      results_[static_cast<int>(EngineFunction::GetDealerwiseThrottlingConfiguration)];
-  hash = nullptr;
-  count = 0;
-  if (Succeeded(result)) {
-    if (!throttlingTable_) throttlingTable_ = std::make_unique<CThreadSafeHash>();
-    throttlingTable_->RemoveAll();
-    for (auto& [dealerId, entry] : throttling_) throttlingTable_->SetAt(dealerId.c_str(), entry.get());
-    hash = throttlingTable_.get();
-    count = static_cast<int32_t>(throttling_.size());
-  }
-  EngineCall call;
-  return Journalled(EngineFunction::GetDealerwiseThrottlingConfiguration, call, result);
+  // A table handed out before is filled again in one hold of its lock. When none is,
+  // this one is handed out: locked, like any other, before mutex_.
+  const auto fresh = std::make_shared<CThreadSafeHash>();
+  std::lock_guard<CThreadSafeHash> freshLock(*fresh);
+  return UnderContainerLock(&PelgraneEngine::throttlingTable_, [&] {
+    const StatusWord result =
+        results_[static_cast<int>(EngineFunction::GetDealerwiseThrottlingConfiguration)];
+    hash = nullptr;
+    count = 0;
+    if (Succeeded(result)) {
+      if (!throttlingTable_) throttlingTable_ = fresh;
+      throttlingTable_->RemoveAll();
+      for (auto& [dealerId, entry] : throttling_) {
+        throttlingTable_->SetAt(dealerId.c_str(), entry.get());
+      }
+      hash = throttlingTable_.get();
+      count = static_cast<int32_t>(throttling_.size());
+    }
+    EngineCall call;
+    return Journalled(EngineFunction::GetDealerwiseThrottlingConfiguration, call, result);
+  });
 }
 
 StatusWord PelgraneEngine::CleanThrottling() {
+  std::shared_ptr<CThreadSafeHash> released;  // freed after mutex_ is let go
   std::lock_guard<std::mutex> lock(mutex_);
   const StatusWord result =
       results_[static_cast<int>(EngineFunction::CleanThrottlingConfiguration)];
-  if (Succeeded(result)) throttlingTable_.reset();
+  if (Succeeded(result)) released.swap(throttlingTable_);
   EngineCall call;
   return Journalled(EngineFunction::CleanThrottlingConfiguration, call, result);
 }
@@ -364,12 +402,12 @@ StatusWord PelgraneEngine::Result(EngineFunction function) {
 
 std::vector<EngineCall> PelgraneEngine::Journal() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return journal_;
+  return journal_.Copy();
 }
 
 void PelgraneEngine::ClearJournal() {
   std::lock_guard<std::mutex> lock(mutex_);
-  journal_.clear();
+  journal_.Clear();
 }
 
 EngineSettings PelgraneEngine::Settings() {
@@ -417,47 +455,55 @@ DealerThrottlingInfo* PelgraneEngine::FindThrottling(std::string_view dealerId) 
 
 void PelgraneEngine::SetSequenceNumbers(std::string_view dealerId, uint32_t incoming,
                                         uint32_t outgoing) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  DealerSequenceNumberInfo* entry = FindSequenceNumbers(dealerId);
-  if (entry == nullptr) {
-    sequenceNumbers_.push_back(std::make_unique<DealerSequenceNumberInfo>());
-    entry = sequenceNumbers_.back().get();
-    CopyBoundedText(entry->dealerId, dealerId);
-  }
-  entry->incomingNumber = incoming;
-  entry->outgoingNumber = outgoing;
+  UnderContainerLock(&PelgraneEngine::sequenceNumberList_, [&] {
+    DealerSequenceNumberInfo* entry = FindSequenceNumbers(dealerId);
+    if (entry == nullptr) {
+      sequenceNumbers_.push_back(std::make_unique<DealerSequenceNumberInfo>());
+      entry = sequenceNumbers_.back().get();
+      CopyBoundedText(entry->dealerId, dealerId);
+    }
+    entry->incomingNumber = incoming;
+    entry->outgoingNumber = outgoing;
+  });
 }
 
 std::optional<DealerSequenceNumberInfo> PelgraneEngine::SequenceNumbers(std::string_view dealerId) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const DealerSequenceNumberInfo* entry = FindSequenceNumbers(dealerId);
-  if (entry == nullptr) return std::nullopt;
-  return *entry;
+  // The gateway may write the records of a handed-out list in place.
+  return UnderContainerLock(&PelgraneEngine::sequenceNumberList_,
+                            [&]() -> std::optional<DealerSequenceNumberInfo> {
+                              const DealerSequenceNumberInfo* entry = FindSequenceNumbers(dealerId);
+                              if (entry == nullptr) return std::nullopt;
+                              return *entry;
+                            });
 }
 
 void PelgraneEngine::SetThrottlingThreshold(std::string_view dealerId, int32_t threshold) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& [key, entry] : throttling_) {
-    if (key == dealerId) {
-      entry->threshold = threshold;
-      return;
+  UnderContainerLock(&PelgraneEngine::throttlingTable_, [&] {
+    for (auto& [key, entry] : throttling_) {
+      if (key == dealerId) {
+        entry->threshold = threshold;
+        return;
+      }
     }
-  }
-  auto created = std::make_unique<DealerThrottlingInfo>();
-  CopyBoundedText(created->dealerId, dealerId);
-  created->threshold = threshold;
-  throttling_.emplace_back(std::string(dealerId), std::move(created));
+    auto created = std::make_unique<DealerThrottlingInfo>();
+    CopyBoundedText(created->dealerId, dealerId);
+    created->threshold = threshold;
+    throttling_.emplace_back(std::string(dealerId), std::move(created));
+  });
 }
 
 std::optional<int32_t> PelgraneEngine::ThrottlingThreshold(std::string_view dealerId) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& [key, entry] : throttling_) {
-    if (key == dealerId) {
-      const int32_t threshold = entry->threshold;  // packed: copied, never referenced
-      return threshold;
-    }
-  }
-  return std::nullopt;
+  // The gateway writes thresholds in place in a handed-out table.
+  return UnderContainerLock(&PelgraneEngine::throttlingTable_,
+                            [&]() -> std::optional<int32_t> {
+                              for (auto& [key, entry] : throttling_) {
+                                if (key == dealerId) {
+                                  const int32_t threshold = entry->threshold;  // packed: copied
+                                  return threshold;
+                                }
+                              }
+                              return std::nullopt;
+                            });
 }
 
 bool PelgraneEngine::IsSequenceNumberListHandedOut() {
@@ -472,7 +518,7 @@ bool PelgraneEngine::IsThrottlingTableHandedOut() {
 
 void PelgraneEngine::RecordDelivery(EngineCallbackKind kind, bool delivered, StatusWord answer) {
   std::lock_guard<std::mutex> lock(mutex_);
-  deliveries_.push_back({kind, delivered, answer, std::this_thread::get_id()});
+  deliveries_.Add({kind, delivered, answer, std::this_thread::get_id()});
 }
 
 void PelgraneEngine::PostInformation(const void* data, std::size_t length, int size) {
@@ -521,32 +567,41 @@ bool PelgraneEngine::WaitUntilDelivered(std::chrono::milliseconds timeout) {
 
 std::vector<EngineDelivery> PelgraneEngine::Deliveries() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return deliveries_;
+  return deliveries_.Copy();
 }
 
 void PelgraneEngine::Reset() {
   {
     // Unregister first: an event delivered while the queue drains finds no callback.
     std::lock_guard<std::mutex> lock(mutex_);
-    errorCallback_.store(nullptr);
-    informationCallback_.store(nullptr);
-    versionCallback_.store(nullptr);
-    recoveryCallback_.store(nullptr);
+    ClearCallbacks();
   }
   events_.DiscardPending();
   events_.WaitUntilIdle(std::chrono::seconds(30));
+  // Freed after mutex_ is let go: a container's destructor takes its own lock.
+  std::shared_ptr<CThreadSafePtrList> list;
+  std::shared_ptr<CThreadSafeHash> table;
   std::lock_guard<std::mutex> lock(mutex_);
+  list.swap(sequenceNumberList_);
+  table.swap(throttlingTable_);
   ClearState();
 }
 
+void PelgraneEngine::ClearCallbacks() {
+  errorCallback_.store(nullptr);
+  informationCallback_.store(nullptr);
+  versionCallback_.store(nullptr);
+  recoveryCallback_.store(nullptr);
+}
+
 void PelgraneEngine::ClearState() {
+  // Again: the event in hand, or any thread, may have registered one while we waited.
+  ClearCallbacks();
   results_.fill(STATUS_OK);
   delays_.fill(std::chrono::milliseconds{0});
-  journal_.clear();
-  deliveries_.clear();
+  journal_.Clear();
+  deliveries_.Clear();
   settings_ = EngineSettings{};
-  sequenceNumberList_.reset();
-  throttlingTable_.reset();
   sequenceNumbers_.clear();
   throttling_.clear();
 }

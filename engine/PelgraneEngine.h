@@ -4,6 +4,8 @@
 // guards the state, and callbacks run on the event queue's thread with the mutex
 // released, so a callback may call back into the engine. The callback slots are
 // atomic so that delivering an event need not take the mutex to read them.
+// The gateway may hold a handed-out list's or hash's lock while it calls the
+// engine, so the engine takes such a lock before its mutex, never after it.
 #pragma once
 
 #include <array>
@@ -16,6 +18,7 @@
 
 #include "engine/EngineEventQueue.h"
 #include "engine/EngineSimulator.h"
+#include "engine/RecentEntries.h"
 #include "foundation/CThreadSafeHash.h"
 #include "foundation/CThreadSafePtrList.h"
 
@@ -88,13 +91,17 @@ class PelgraneEngine {
   DealerThrottlingInfo* FindThrottling(std::string_view dealerId);
   DealerSequenceNumberInfo* FindSequenceNumbers(std::string_view dealerId);
   void RecordDelivery(EngineCallbackKind kind, bool delivered, StatusWord answer);
+  void ClearCallbacks();
   void ClearState();
+  // Runs `body` holding the container's lock (when it is handed out) and then mutex_.
+  template <class Container, class Body>
+  auto UnderContainerLock(std::shared_ptr<Container> PelgraneEngine::*container, Body body);
 
   std::mutex mutex_;
   std::array<StatusWord, ENGINE_FUNCTION_COUNT> results_{};
   std::array<std::chrono::milliseconds, ENGINE_FUNCTION_COUNT> delays_{};
-  std::vector<EngineCall> journal_;
-  std::vector<EngineDelivery> deliveries_;
+  RecentEntries<EngineCall> journal_{ENGINE_JOURNAL_CAPACITY};
+  RecentEntries<EngineDelivery> deliveries_{ENGINE_DELIVERY_CAPACITY};
   EngineSettings settings_;
   // Written under mutex_; read by the event thread without it.
   std::atomic<PelgraneErrorCallback> errorCallback_{nullptr};
@@ -102,11 +109,14 @@ class PelgraneEngine {
   std::atomic<PelgraneVersionCallback> versionCallback_{nullptr};
   std::atomic<PelgraneRecoveryCallback> recoveryCallback_{nullptr};
   // The engine's own records, in the order added; a list or hash handed out points
-  // at them, so writes in place reach the engine.
+  // at them, so writes in place reach the engine. While one is handed out, its
+  // records are written and read under its lock as well as mutex_.
   std::vector<std::unique_ptr<DealerSequenceNumberInfo>> sequenceNumbers_;
   std::vector<std::pair<std::string, std::unique_ptr<DealerThrottlingInfo>>> throttling_;
-  std::unique_ptr<CThreadSafePtrList> sequenceNumberList_;  // handed out until cleaned
-  std::unique_ptr<CThreadSafeHash> throttlingTable_;         // handed out until cleaned
+  // Handed out until cleaned. Shared only so that an engine call waiting on a lock
+  // of one cleaned meanwhile keeps it alive until it lets go.
+  std::shared_ptr<CThreadSafePtrList> sequenceNumberList_;
+  std::shared_ptr<CThreadSafeHash> throttlingTable_;
   // Last: destroyed first, so its thread is joined before the state goes.
   EngineEventQueue events_{[this](EngineEvent& event) { Deliver(event); }};
 };

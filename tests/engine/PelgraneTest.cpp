@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -160,31 +162,64 @@ TEST_F(PelgraneTest, DeliveriesRecordTheCallbacksAnswersAndACallbackMayCallTheEn
   EXPECT_EQ(g_seen.delayReadInCallback, 250);
 }
 
-TEST_F(PelgraneTest, ARefusedRegistrationLeavesTheLaterCallbacksUnregistered) {
+// Second callbacks of each kind, to tell a replaced registration from the first one.
+StatusWord OnErrorAgain(RenderInfoInGUIMsg*, int) { return 11; }
+StatusWord OnInformationAgain(char*, int) { return 12; }
+StatusWord OnVersionAgain(const char*, int) { return 13; }
+StatusWord OnRecoveryAgain(short) { return 14; }
+
+// Registers every kind, each on its own, first with the callbacks above that record
+// what they see (or, when `again`, with the ones that only answer 11 to 14).
+std::vector<StatusWord> RegisterEachKind(bool again) {
+  return {SetErrorCallbackFunction(again ? OnErrorAgain : OnError),
+          SetInformationCallbackFunction(again ? OnInformationAgain : OnInformation),
+          SetVerInformationCallbackFunction(again ? OnVersionAgain : OnVersion),
+          SetNonTransRecoveryInformationCallbackFunction(again ? OnRecoveryAgain : OnRecovery)};
+}
+
+// A refused registration registers nothing and keeps what was registered before;
+// the other kinds register whatever the refused one answered.
+TEST_F(PelgraneTest, ARefusedRegistrationRegistersNothingAndKeepsTheEarlierCallback) {
   const EngineFunction registrations[] = {
       EngineFunction::SetErrorCallbackFunction, EngineFunction::SetInformationCallbackFunction,
       EngineFunction::SetVerInformationCallbackFunction,
       EngineFunction::SetNonTransRecoveryInformationCallbackFunction};
   const EngineCallbackKind kinds[] = {EngineCallbackKind::Error, EngineCallbackKind::Information,
                                       EngineCallbackKind::Version, EngineCallbackKind::Recovery};
-  for (int failing = 0; failing < 4; ++failing) {
-    SCOPED_TRACE(failing);
-    sim::Reset();
-    g_seen.Clear();
-    ASSERT_TRUE(sim::SetResult(registrations[failing], STATUS_FAILED));
+  for (int refused = 0; refused < 4; ++refused) {
+    for (const bool registeredBefore : {false, true}) {
+      SCOPED_TRACE("refused kind " + std::to_string(refused) +
+                   (registeredBefore ? ", registered before" : ", none before"));
+      sim::Reset();
+      g_seen.Clear();
+      if (registeredBefore) {
+        ASSERT_EQ(RegisterEachKind(false), std::vector<StatusWord>(4, STATUS_OK));
+      }
+      ASSERT_TRUE(sim::SetResult(registrations[refused], STATUS_FAILED));
 
-    EXPECT_EQ(RegisterLikeTheGateway(), STATUS_FAILED);
-    EXPECT_EQ(sim::Journal().size(), static_cast<std::size_t>(failing + 1));
-    for (int kind = 0; kind < 4; ++kind) EXPECT_EQ(sim::HasCallback(kinds[kind]), kind < failing);
+      const std::vector<StatusWord> answers = RegisterEachKind(true);
+      for (int kind = 0; kind < 4; ++kind) {
+        EXPECT_EQ(answers[kind], kind == refused ? STATUS_FAILED : STATUS_OK) << kind;
+        EXPECT_EQ(sim::HasCallback(kinds[kind]), kind != refused || registeredBefore) << kind;
+      }
 
-    ReportOneOfEachKind();
-    ASSERT_TRUE(sim::WaitUntilDelivered());
-    const auto deliveries = sim::Deliveries();
-    ASSERT_EQ(deliveries.size(), 4u);
-    for (int kind = 0; kind < 4; ++kind) {
-      EXPECT_EQ(deliveries[kind].delivered, kind < failing);
-      std::lock_guard<std::mutex> lock(g_seen.mutex);
-      EXPECT_EQ(g_seen.threads[kind].size(), kind < failing ? 1u : 0u);
+      ReportOneOfEachKind();
+      ASSERT_TRUE(sim::WaitUntilDelivered());
+      const auto deliveries = sim::Deliveries();
+      ASSERT_EQ(deliveries.size(), 4u);
+      for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(deliveries[kind].kind, kinds[kind]);
+        if (kind != refused) {
+          // The later registration replaced any earlier one.
+          EXPECT_TRUE(deliveries[kind].delivered);
+          EXPECT_EQ(deliveries[kind].answer, 11 + kind);
+        } else {
+          EXPECT_EQ(deliveries[kind].delivered, registeredBefore);
+        }
+        std::lock_guard<std::mutex> lock(g_seen.mutex);
+        EXPECT_EQ(g_seen.threads[kind].size(), kind == refused && registeredBefore ? 1u : 0u);
+      }
     }
   }
 }
@@ -576,16 +611,50 @@ TEST_F(PelgraneTest, ADelayRequestSetsTheDelayTheEngineReportsBack) {
             "99999999999");
 }
 
-TEST_F(PelgraneTest, ResetDropsPendingEventsAndForgetsEverything) {
+// A version callback that holds the event thread until a Reset has begun (the
+// reset unregisters first, then waits for the event in hand), so the events reported
+// after it are surely pending when the reset comes. When asked, it registers every
+// callback again while the reset waits, as another gateway thread might.
+struct HeldEventThread {
+  std::atomic<bool> holding{false};
+  std::atomic<bool> finished{false};
+  std::atomic<bool> registerDuringReset{false};
+} g_held;
+
+StatusWord HoldUntilReset(const char* text, int size) {
+  OnVersion(text, size);
+  g_held.holding = true;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (sim::HasCallback(EngineCallbackKind::Version) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (g_held.registerDuringReset) RegisterLikeTheGateway();
+  g_held.finished = true;
+  return STATUS_OK;
+}
+
+// Reports "v0" to HoldUntilReset, then 99 more versions, and resets once "v0" is in hand.
+void ResetWhileAnEventIsInHand(bool registerDuringReset) {
+  g_held.holding = false;
+  g_held.finished = false;
+  g_held.registerDuringReset = registerDuringReset;
+  ASSERT_EQ(SetVerInformationCallbackFunction(HoldUntilReset), STATUS_OK);
+  for (int i = 0; i < 100; ++i) sim::ReportVersion("v" + std::to_string(i));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!g_held.holding && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  ASSERT_TRUE(g_held.holding);
+  sim::Reset();
+}
+
+TEST_F(PelgraneTest, ResetWaitsForTheEventInHandAndForgetsEverything) {
   ASSERT_EQ(RegisterLikeTheGateway(), STATUS_OK);
   sim::SetResult(EngineFunction::StopFIXEngine, STATUS_FAILED);
   sim::SetThrottlingThreshold("D1", 5);
   CThreadSafeHash* table = nullptr;
   std::int32_t count = 0;
   ASSERT_EQ(GetDealerwiseThrottlingConfiguration(table, count), STATUS_OK);
-  for (int i = 0; i < 100; ++i) sim::ReportVersion("v");
-  sim::Reset();
-  ASSERT_TRUE(sim::WaitUntilDelivered());
+  ResetWhileAnEventIsInHand(false);
+  EXPECT_TRUE(g_held.finished);  // the reset returned only after the event in hand
 
   EXPECT_FALSE(sim::HasCallback(EngineCallbackKind::Version));
   EXPECT_TRUE(sim::Journal().empty());
@@ -593,12 +662,28 @@ TEST_F(PelgraneTest, ResetDropsPendingEventsAndForgetsEverything) {
   EXPECT_FALSE(sim::IsThrottlingTableHandedOut());
   EXPECT_FALSE(sim::ThrottlingThreshold("D1"));
   EXPECT_EQ(StopFIXEngine(), STATUS_OK);
+
+  // Nothing reported before the reset reaches a callback registered after it.
+  ASSERT_EQ(SetVerInformationCallbackFunction(OnVersion), STATUS_OK);
   sim::ReportVersion("after");
   ASSERT_TRUE(sim::WaitUntilDelivered());
+  EXPECT_EQ(sim::Deliveries().size(), 1u);
   std::lock_guard<std::mutex> lock(g_seen.mutex);
-  EXPECT_LT(g_seen.versions.size(), 101u);
-  EXPECT_TRUE(std::find(g_seen.versions.begin(), g_seen.versions.end(), "after") ==
-              g_seen.versions.end());
+  EXPECT_EQ(g_seen.versions, (std::vector<std::string>{"v0", "after"}));
+}
+
+TEST_F(PelgraneTest, ACallbackRegisteredWhileAResetWaitsGetsNoPendingEventAndDoesNotSurvive) {
+  ResetWhileAnEventIsInHand(true);
+  ASSERT_TRUE(g_held.finished);
+  for (const EngineCallbackKind kind : {EngineCallbackKind::Error, EngineCallbackKind::Information,
+                                        EngineCallbackKind::Version, EngineCallbackKind::Recovery}) {
+    EXPECT_FALSE(sim::HasCallback(kind)) << static_cast<int>(kind);
+  }
+  ReportOneOfEachKind();
+  ASSERT_TRUE(sim::WaitUntilDelivered());
+  for (const EngineDelivery& delivery : sim::Deliveries()) EXPECT_FALSE(delivery.delivered);
+  std::lock_guard<std::mutex> lock(g_seen.mutex);
+  EXPECT_EQ(g_seen.versions, std::vector<std::string>{"v0"});
 }
 
 }  // namespace
