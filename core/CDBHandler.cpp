@@ -35,14 +35,27 @@ bool ConnectWith(OdbcConnection& connection, const DatabaseInformation& logon) {
                                       std::string(FieldText(logon.password)), options);
 }
 
-// A driver's text with any copy of the password masked, so that no log line holds it.
-std::string MaskPassword(std::string text, std::string_view password) {
-  if (password.empty()) return text;
-  for (std::size_t at = text.find(password); at != std::string::npos;
-       at = text.find(password, at + 3)) {
-    text.replace(at, password.size(), "***");
-  }
-  return text;
+// Whether a text holds the password, letters compared without case (a driver may
+// fold the case of what it quotes).
+bool HoldsPassword(std::string_view text, std::string_view password) {
+  if (password.empty() || password.size() > text.size()) return false;
+  auto same = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  };
+  return std::search(text.begin(), text.end(), password.begin(), password.end(), same) !=
+         text.end();
+}
+
+// The driver's text for the log. Driver texts are fixed, so a text that holds the
+// password would tell it even with the password masked (by where the mask stands):
+// such a text is replaced whole by the diagnostic's codes behind the given lead.
+std::string DriverText(const OdbcDiagnostic& diagnostic, std::string_view password,
+                       const char* lead) {
+  if (!HoldsPassword(diagnostic.message, password)) return diagnostic.message;
+  return FormatText("%s SQLSTATE %s, native error %d.", lead,
+                    diagnostic.sqlState.empty() ? "none" : diagnostic.sqlState.c_str(),
+                    static_cast<int>(diagnostic.nativeCode));
 }
 
 }  // namespace
@@ -77,8 +90,8 @@ StatusWord CDBHandler::OpenDatabaseConnection() {
     return STATUS_OK;
   }
   // A refused connection is the driver's error, so it is reported as one.
-  const std::string text =
-      MaskPassword(m_cDatabase.Diagnostic().message, FieldText(m_stDatabaseInformation.password));
+  const std::string text = DriverText(m_cDatabase.Diagnostic(),
+                                      FieldText(m_stDatabaseInformation.password), "Open DB Failed.");
   report.Report(kErrorCode, SEVERITY_VERY_HIGH, text.empty() ? "DBException occured" : text);
   if (m_pcDisplay != nullptr) {
     m_pcDisplay->DisplayStatusStringInListView("Failed To Open Database connection...", 1,
@@ -149,9 +162,10 @@ StatusWord CDBHandler::CheckRecoveryQueues() {
 
   // A database fault while the rows are read fails the check with the driver's text.
   auto databaseFailure = [&](const OdbcDiagnostic& diagnostic) {
+    const std::string text =
+        DriverText(diagnostic, FieldText(m_stDatabaseInformation.password), "The query failed.");
     report.ReportFormatted(kErrorCode, SEVERITY_VERY_HIGH, 0,
-                           "Reading tbl_FIXRecoveryInstanceDetails failed: %s",
-                           diagnostic.message.c_str());
+                           "Reading tbl_FIXRecoveryInstanceDetails failed: %s", text.c_str());
     return STATUS_FAILED;
   };
 

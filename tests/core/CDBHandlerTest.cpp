@@ -55,6 +55,20 @@ DatabaseInformation Logon(const std::string& dsn, const std::string& user,
 
 bool QueueExists(const TestQueue& queue) { return queue.MessagesIn() >= 0; }
 
+// One of the handler's error lines without its time: every one has the code -10000
+// ("Error code pending.") and no system error.
+std::string HandlerLine(const std::string& function, const std::string& severity,
+                        const std::string& message) {
+  return "Error code pending. |  | CDBHandler | " + function + " | " + severity + " | " +
+         AsLogged(message);
+}
+
+std::vector<std::string> WithoutTimes(const std::vector<std::string>& lines) {
+  std::vector<std::string> rest;
+  for (const std::string& line : lines) rest.push_back(line.substr(line.find(" | ") + 3));
+  return rest;
+}
+
 void CreateQueue(const TestQueue& queue, int messages) {
   PosixQueue created;
   ASSERT_EQ(created.Create(queue.PosixName(), PosixQueue::Access::Send), 0);
@@ -119,8 +133,12 @@ class SqliteRecoveryTest : public testing::Test {
 };
 
 // The rows of one gateway, as one table: which queues exist before, what the check
-// answers, which queues exist afterwards, and a line it must show.
+// answers, which queues exist afterwards, and the status and log lines it leaves.
 TEST_F(SqliteRecoveryTest, RecoveryRowsTable) {
+  struct Logged {
+    const char* function;
+    std::string message;
+  };
   struct Case {
     const char* name;
     const char* gatewayId;
@@ -129,50 +147,64 @@ TEST_F(SqliteRecoveryTest, RecoveryRowsTable) {
     StatusWord expected;
     bool firstQueueAfter;
     bool secondQueueAfter;
-    const char* line;
+    std::vector<std::string> lines;
+    std::vector<Logged> log;  // all of severity -498
   };
+  const char* kProbe = "CheckRecoveryQueues";
   const std::vector<Case> cases = {
-      {"no rows for this gateway", "GW1", {{"GW2", "{0}"}}, false, STATUS_OK, false, false, ""},
-      {"blanks around a path", "GW1", {{"GW1", "  \t{0}  "}}, true, STATUS_OK, true, false, ""},
+      {"no rows for this gateway", "GW1", {{"GW2", "{0}"}}, false, STATUS_OK, false, false, {}, {}},
+      {"blanks around a path", "GW1", {{"GW1", "  \t{0}  "}}, true, STATUS_OK, true, false, {}, {}},
       {"two missing queues are created", "GW1", {{"GW1", "{0}"}, {"GW1", "{1}"}}, false,
-       STATUS_OK, true, true, "OpenQueue fails for '"},
+       STATUS_OK, true, true,
+       {"OpenQueue fails for '{0}' - '{0}'", "OpenQueue fails for '{1}' - '{1}'"},
+       {{kProbe, "Open Queue failed for {0}."}, {kProbe, "Open Queue failed for {1}."}}},
+      // Created as ".\private$\" and the queue's name in lower case: the first queue.
       {"a remote private queue in capitals", "GW1", {{"GW1", "OTHERHOST\\PRIVATE$\\{0U}"}},
-       false, STATUS_OK, true, false, "OpenQueue fails for 'OTHERHOST\\PRIVATE$\\"},
+       false, STATUS_OK, true, false,
+       {"OpenQueue fails for 'OTHERHOST\\PRIVATE$\\{0U}' - 'OTHERHOST\\PRIVATE$\\{0U}'"},
+       {{kProbe, "Open Queue failed for OTHERHOST\\PRIVATE$\\{0U}."}}},
       {"a NULL path", "GW1", {{"GW1", std::nullopt}, {"GW1", "{1}"}}, false, STATUS_FAILED,
-       false, false, "Recovery queue path is empty."},
+       false, false, {"Recovery queue path is empty."}, {{kProbe, "Recovery queue path is empty."}}},
       {"a gateway id with a quote", "GW'1", {{"GW'1", "{0}"}, {"GW1", "{1}"}}, false, STATUS_OK,
-       true, false, "OpenQueue fails for '"},
+       true, false, {"OpenQueue fails for '{0}' - '{0}'"}, {{kProbe, "Open Queue failed for {0}."}}},
   };
   for (const Case& entry : cases) {
     SCOPED_TRACE(entry.name);
     TestQueue first("rows");
     TestQueue second("rows");
+    std::string upper = first.Name();
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    auto substitute = [&](std::string text) {
+      for (const auto& [marker, value] :
+           {std::pair<std::string, std::string>{"{0U}", upper}, {"{0}", first.PathName()},
+            {"{1}", second.PathName()}}) {
+        for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker)) {
+          text.replace(at, marker.size(), value);
+        }
+      }
+      return text;
+    };
     std::vector<RecoveryRow> rows = entry.rows;
     for (RecoveryRow& row : rows) {
-      if (!row.path) continue;
-      std::string& path = *row.path;
-      auto replace = [&](const std::string& marker, const std::string& text) {
-        if (const auto at = path.find(marker); at != std::string::npos) path.replace(at, marker.size(), text);
-      };
-      std::string upper = first.Name();
-      std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
-      replace("{0U}", upper);
-      replace("{0}", first.PathName());
-      replace("{1}", second.PathName());
+      if (row.path) row.path = substitute(*row.path);
+    }
+    std::vector<std::string> lines;
+    for (const std::string& line : entry.lines) lines.push_back(substitute(line));
+    std::vector<std::string> log;
+    for (const Logged& line : entry.log) {
+      log.push_back(HandlerLine(line.function, "High Severity", substitute(line.message)));
     }
     if (entry.firstQueueExists) CreateQueue(first, 0);
     fs::remove(databaseFile_);
     MakeDatabase(rows);
     display_.lines.clear();
+    LogSite site;
 
     EXPECT_EQ(RunCheck(entry.gatewayId), entry.expected);
     EXPECT_EQ(QueueExists(first), entry.firstQueueAfter);
     EXPECT_EQ(QueueExists(second), entry.secondQueueAfter);
-    if (*entry.line != '\0') {
-      EXPECT_TRUE(AnyContains(display_.lines, entry.line)) << testing::PrintToString(display_.lines);
-    } else {
-      EXPECT_TRUE(display_.lines.empty()) << testing::PrintToString(display_.lines);
-    }
+    EXPECT_EQ(display_.lines, lines);
+    EXPECT_EQ(WithoutTimes(site.LogLines()), log);
     handler_.CloseDatabaseConnection();
   }
 }
@@ -195,10 +227,49 @@ TEST_F(SqliteRecoveryTest, QueueHoldingAMessageFailsAndKeepsTheMessage) {
                 "CreateQueue fails for '" + path + "' - '" + path +
                     "', error = 0xc00e0005. Error String -: 0xC00E0005L  A queue with the same "
                     "pathname is already registered."}));
-  const auto messages = Messages(site_.LogLines());
-  EXPECT_EQ(messages, (std::vector<std::string>{
-                          "There are messages pending in '" + path + "' - '" + path + "'",
-                          "Open Queue failed for " + path + "."}));
+  EXPECT_EQ(WithoutTimes(site_.LogLines()),
+            (std::vector<std::string>{
+                HandlerLine("CheckRecoveryQueues", "High Severity",
+                            "There are messages pending in '" + path + "' - '" + path + "'"),
+                HandlerLine("CreateRecoveryQ", "High Severity", "Open Queue failed for " + path + ".")}));
+}
+
+// A recovery queue named by a format name that cannot be opened: its local path
+// (a dot and the lower-cased name) names no private queue, so its creation fails
+// with its own code, and the rows after it are not examined.
+TEST_F(SqliteRecoveryTest, RecoveryQueueThatCannotBeCreatedStopsTheCheck) {
+  TestQueue named("format");
+  TestQueue later("later");
+  struct Case {
+    std::string path;
+    std::string local;
+  };
+  const std::vector<Case> cases = {
+      {"PUBLIC=" + named.Name(), ".public=" + named.Name()},
+      {"PRIVATE=0A1B2C\\" + named.Name(), ".private=0a1b2c\\" + named.Name()},
+  };
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.path);
+    fs::remove(databaseFile_);
+    MakeDatabase({{"GW1", entry.path}, {"GW1", later.PathName()}});
+    display_.lines.clear();
+    LogSite site;
+    EXPECT_EQ(RunCheck("GW1"), STATUS_FAILED);
+    EXPECT_FALSE(QueueExists(later));
+    EXPECT_EQ(display_.lines,
+              (std::vector<std::string>{
+                  "OpenQueue fails for '" + entry.path + "' - '" + entry.path + "'",
+                  "CreateQueue fails for '" + entry.local + "' - '" + entry.local +
+                      "', error = 0xc00e0014. Error String -:  0xC00E0014L   Illegal queue path "
+                      "name."}));
+    EXPECT_EQ(WithoutTimes(site.LogLines()),
+              (std::vector<std::string>{
+                  HandlerLine("CheckRecoveryQueues", "High Severity",
+                              "Open Queue failed for " + entry.path + "."),
+                  HandlerLine("CreateRecoveryQ", "High Severity",
+                              "Open Queue failed for " + entry.local + ".")}));
+    handler_.CloseDatabaseConnection();
+  }
 }
 
 // A path that names no queue, or is longer than the queue buffers, fails with its
@@ -221,10 +292,15 @@ TEST_F(SqliteRecoveryTest, UnusableQueuePathsFailAndCreateNothing) {
     fs::remove(databaseFile_);
     MakeDatabase({{"GW1", entry.path}});
     display_.lines.clear();
+    LogSite site;
     EXPECT_EQ(RunCheck("GW1"), STATUS_FAILED);
     EXPECT_FALSE(QueueExists(target));
     ASSERT_EQ(display_.lines.size(), 1u) << testing::PrintToString(display_.lines);
     EXPECT_NE(display_.lines[0].find(entry.line), std::string::npos) << display_.lines[0];
+    // The same text is logged, once.
+    EXPECT_EQ(WithoutTimes(site.LogLines()),
+              std::vector<std::string>{
+                  HandlerLine("CheckRecoveryQueues", "High Severity", display_.lines[0])});
     handler_.CloseDatabaseConnection();
   }
 }
@@ -238,20 +314,38 @@ TEST_F(SqliteRecoveryTest, MissingTableIsAFailureWithTheDriversText) {
   EXPECT_NE(messages[0].find("tbl_FIXRecoveryInstanceDetails", 40), std::string::npos) << messages[0];
 }
 
-TEST_F(SqliteRecoveryTest, ClosedConnectionPassesAndAMissingModeratorFails) {
+// A closed connection passes without a look; a missing moderator fails without a
+// line; a gateway id never set fails with "FIXGWId null." and reads no row.
+TEST_F(SqliteRecoveryTest, ClosedConnectionMissingModeratorAndMissingGatewayId) {
   TestQueue queue("closed");
-  MakeDatabase({{"GW1", queue.PathName()}});
+  MakeDatabase({{"GW1", queue.PathName()}, {"", queue.PathName()}});
   handler_.SetFIXGWId("GW1");
   EXPECT_EQ(handler_.CheckRecoveryQueues(), STATUS_OK);
   EXPECT_FALSE(QueueExists(queue));
 
-  CDBHandler alone;
   const DatabaseInformation logon = Logon(dsn_, "sa", "unused");
-  ASSERT_EQ(alone.InitializeDBHandler(&logon), STATUS_OK);
-  ASSERT_EQ(alone.OpenDatabaseConnection(), STATUS_OK);
-  alone.SetFIXGWId("GW1");
-  EXPECT_EQ(alone.CheckRecoveryQueues(), STATUS_FAILED);
-  EXPECT_FALSE(QueueExists(queue));
+  {
+    LogSite site;
+    CDBHandler alone;
+    ASSERT_EQ(alone.InitializeDBHandler(&logon), STATUS_OK);
+    ASSERT_EQ(alone.OpenDatabaseConnection(), STATUS_OK);
+    alone.SetFIXGWId("GW1");
+    EXPECT_EQ(alone.CheckRecoveryQueues(), STATUS_FAILED);
+    EXPECT_FALSE(QueueExists(queue));
+    EXPECT_TRUE(site.LogLines().empty());
+  }
+  {
+    LogSite site;
+    CDBHandler unnamed(&display_);
+    ASSERT_EQ(unnamed.InitializeDBHandler(&logon), STATUS_OK);
+    ASSERT_EQ(unnamed.OpenDatabaseConnection(), STATUS_OK);
+    EXPECT_EQ(unnamed.CheckRecoveryQueues(), STATUS_FAILED);
+    EXPECT_FALSE(QueueExists(queue));
+    EXPECT_TRUE(display_.lines.empty()) << testing::PrintToString(display_.lines);
+    EXPECT_EQ(WithoutTimes(site.LogLines()),
+              std::vector<std::string>{
+                  HandlerLine("CheckRecoveryQueues", "Low Severity", "FIXGWId null.")});
+  }
 }
 
 // An open connection is kept: a second open does not reconnect, which would fail now
@@ -276,9 +370,38 @@ TEST_F(SqliteRecoveryTest, MissingDatabaseFileIsRefused) {
   EXPECT_EQ(handler_.IsDatabaseOpen(), 0);
   EXPECT_FALSE(fs::exists(databaseFile_));
   EXPECT_EQ(display_.lines, std::vector<std::string>{"Failed To Open Database connection..."});
-  const auto messages = Messages(site_.LogLines());
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[1], "Failed To open the Database connection.");
+  // The refused open logs the driver's text (-10000, -499), the trial logon its own.
+  EXPECT_EQ(WithoutTimes(site_.LogLines()),
+            (std::vector<std::string>{
+                HandlerLine("OpenDatabaseConnection", "Very High Severity",
+                            "[unixODBC][SQLite]connect failed"),
+                HandlerLine("CheckIfDatabaseExistNAuthenticateDatabaseUser", "High Severity",
+                            "Failed To open the Database connection.")}));
+}
+
+// A refused logon: the driver's text goes to the log unless it holds the password
+// (in any case), which a masked copy would still tell by where the mask stands.
+TEST_F(SqliteRecoveryTest, RefusedLogonTextHoldingThePasswordIsWithheld) {
+  struct Case {
+    const char* password;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"SQLite", "Open DB Failed. SQLSTATE HY000, native error 14."},
+      {"sqlite", "Open DB Failed. SQLSTATE HY000, native error 14."},
+      {"unused", "[unixODBC][SQLite]connect failed"},
+  };
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.password);
+    LogSite site;
+    const DatabaseInformation logon = Logon(dsn_, "sa", entry.password);
+    CDBHandler handler(&display_);
+    ASSERT_EQ(handler.InitializeDBHandler(&logon), STATUS_OK);
+    EXPECT_EQ(handler.OpenDatabaseConnection(), STATUS_FAILED);
+    EXPECT_EQ(WithoutTimes(site.LogLines()),
+              std::vector<std::string>{
+                  HandlerLine("OpenDatabaseConnection", "Very High Severity", entry.line)});
+  }
 }
 
 TEST(CDBHandler, NullRecordsAreRefused) {
@@ -351,6 +474,41 @@ TEST_F(PostgresTest, Logons) {
   EXPECT_TRUE(AnyContains(lines, "password authentication failed"));
   EXPECT_FALSE(AnyContains(lines, server().Password()));
   EXPECT_FALSE(AnyContains(lines, "wrong;pw"));
+}
+
+// The same on PostgreSQL, whose refusal quotes the user and says "password". A kept
+// text is the driver's, with the port it tried.
+TEST_F(PostgresTest, RefusedLogonTextHoldingThePasswordIsWithheld) {
+  const std::string kWithheld = "Open DB Failed. SQLSTATE 08001, native error 101.";
+  const std::string kKept = "[unixODBC]connection to server at \"127.0.0.1\", port " +
+                            std::to_string(server().Port()) +
+                            " failed: FATAL:  password authentication failed for user \"" +
+                            server().User() + "\"";
+  struct Case {
+    std::string password;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"password", kWithheld},
+      {"PassWord", kWithheld},
+      {server().User(), kWithheld},
+      {"wrong;pw", kKept},
+  };
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.password);
+    LogSite site;
+    const DatabaseInformation logon = Logon(dsn_, server().User(), entry.password);
+    CDBHandler handler(&display_);
+    ASSERT_EQ(handler.InitializeDBHandler(&logon), STATUS_OK);
+    EXPECT_EQ(handler.OpenDatabaseConnection(), STATUS_FAILED);
+    const auto lines = WithoutTimes(site.LogLines());
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    // Up to the driver's end of line, however the log shows it.
+    const std::string expected =
+        HandlerLine("OpenDatabaseConnection", "Very High Severity", entry.line);
+    EXPECT_EQ(lines[0].substr(0, expected.size()), expected);
+    EXPECT_EQ(lines[0].find("***"), std::string::npos) << lines[0];
+  }
 }
 
 TEST_F(PostgresTest, RecoveryRowsOfAGatewayIdWithAQuote) {
