@@ -86,7 +86,9 @@ StatusWord CFIXModerator::InitialiseDataMembers() {
               m_stOperatorInterface.viewManager, &m_ulNewsMISFlag))) {
       return missing("Failed to allocate menory for ConnectionInfoManager FIX.");
     }
-    if (!(m_pcStatusBarManager = Create<CFIXStatusBarManager>())) {
+    if (!(m_pcStatusBarManager = Create<CFIXStatusBarManager>(CFIXStatusBarManager::ModeratorWords{
+              this, &m_stApplicationConstants, &m_ulBroadcastConnectedFlag,
+              &m_ulNewsBroadcastConnectedFlag}))) {
       return missing("Failed to allocate menory for Status Bar.");
     }
     if (!(m_pcDialogManager = Create<CFIXDialogManager>())) {

@@ -125,6 +125,16 @@ class CFIXModerator {
   CThreadSafeHash* GetDealerHistoryMap();
   CThreadSafeHash* GetGroupDealerMap();
 
+  // --- Pass-throughs to the status bars (interface thread) -------------------------------
+  // Creates both bars on the main window, once, at the end of start-up.
+  StatusWord CreateStatusBarFramework();
+  // The component icons (state 1 up, any other down) and the two connected flags.
+  StatusWord SetComponentImage(int* component, int state);
+  StatusWord GetComponentImage(int* component, int* state);
+  // The time pane and the users pane, every second.
+  StatusWord RefreshTime();
+  StatusWord RefreshUsersConnected();
+
   // --- Pass-throughs to the engine's tables (interface thread) ------------------------
   // Each returns the engine's result; a list or hash stays the engine's until the
   // matching clean call.

@@ -83,15 +83,19 @@ TEST(ThreadSafePtrList, AWalkHeldUnderLockSeesNoConcurrentAdds) {
   std::thread adder([&] {
     while (!stop) list.AddTail(&element);
   });
+  // The rounds must overlap the adds, or they would check nothing.
+  while (list.GetCount() < 1000) std::this_thread::yield();
+  int torn = 0;
   for (int round = 0; round < 20; ++round) {
     list.lock();
     const auto count = list.GetCount();
     const auto walked = Walk(list).size();
     list.unlock();
-    ASSERT_EQ(static_cast<std::ptrdiff_t>(walked), count);
+    if (static_cast<std::ptrdiff_t>(walked) != count) ++torn;
   }
   stop = true;
   adder.join();
+  EXPECT_EQ(torn, 0);
 }
 
 TEST(ThreadSafeHash, LookupSetAtReplaceAndRemove) {
@@ -163,12 +167,35 @@ TEST(ThreadSafeHash, ConcurrentWritersAndReadersKeepEveryEntry) {
   EXPECT_EQ(map.GetCount(), kThreads * kKeys);
 }
 
-TEST(ThreadSafeSiblings, StringDataHashHandsOutCopiesAndTheOthersStoreTheirValues) {
+TEST(ThreadSafeSiblings, StringDataHashCopiesAValueUnderTheSectionWhileAnotherThreadReplacesIt) {
   CThreadSafeStringDataHash strings(10);
-  strings.SetAt("name", "first");
-  std::string copy = strings["name"];
+  // Longer than the short-string buffer, so a copy made outside the section can tear.
+  const std::string first(64, 'a');
+  const std::string second(64, 'b');
+  strings.SetAt("name", first);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    while (!stop) {
+      strings.SetAt("name", second);
+      strings.SetAt("name", first);
+    }
+  });
+  for (int i = 0; i < 20000; ++i) {
+    const std::string copy = strings["name"];
+    if (copy != first && copy != second) {
+      ADD_FAILURE() << "torn copy: " << copy;
+      break;
+    }
+  }
+  stop = true;
+  writer.join();
+  EXPECT_EQ(strings["missing"], "");  // created empty
+  EXPECT_EQ(strings.GetCount(), 2);
+}
+
+TEST(ThreadSafeSiblings, EachSiblingStoresItsOwnKindOfValue) {
+  CThreadSafeStringDataHash strings(10);
   strings.SetAt("name", "second");
-  EXPECT_EQ(copy, "first");
   std::string value;
   ASSERT_TRUE(strings.Lookup("name", value));
   EXPECT_EQ(value, "second");
