@@ -10,6 +10,7 @@
 #include "foundation/CUtilityManager.h"
 #include "foundation/LogEntryPool.h"
 #include "foundation/LogTime.h"
+#include "foundation/TextFormat.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -84,7 +85,11 @@ ResultRecord CErrorLogger::WriteLine(const char* text, const std::int32_t* lengt
     ResultRecord renewed = OpenLogFile();
     if (!renewed.Succeeded()) return renewed;
   }
-  if (!m_cLogFile.AppendLine(text)) {
+  // Every line passes here: text from outside (a queue path, an engine's message)
+  // must not start a line of its own or hide what follows it.
+  char line[kLogLineBufferSize];
+  const std::size_t lineLength = CopyVisibleText(line, sizeof line, text);
+  if (!m_cLogFile.AppendLine(std::string_view(line, lineLength))) {
     const int error = m_cLogFile.LastError();
     m_cLogFile.Close();
     return MakeResult(-1, static_cast<std::uint32_t>(error));

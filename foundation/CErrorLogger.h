@@ -3,6 +3,8 @@
 // It formats error lines on the reporting thread and queues them for the writer
 // thread, writes thread-state lines at once, appends and flushes each line with
 // CR LF, and starts a new file once the counted length passes the size limit.
+// Every line is written as one line: WriteLine shows its control characters as
+// escapes (see CopyVisibleText), within the 511 characters of a line.
 // LogError may run on any thread; the file is touched only under the logger lock.
 #pragma once
 
@@ -38,7 +40,8 @@ class CErrorLogger {
   void CloseLogFile();
   // Writes one line, opening the file first when it is closed.
   ResultRecord WriteToFile(const char* text, const std::int32_t* length);
-  // Appends one line to the open file, renewing it when the limit is passed.
+  // Appends one line (control characters escaped, at most 511 characters) to the open
+  // file, renewing it when the limit is passed.
   ResultRecord WriteLine(const char* text, const std::int32_t* length);
   // Formats the error line of a record and queues it; any thread.
   ResultRecord LogError(const ErrorRecord* record);

@@ -4,8 +4,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 // A file-size limit must fail the write, not end the process.
@@ -16,6 +18,24 @@ void IgnoreFileSizeSignal() {
   }();
   (void)ignored;
 }
+
+// One append lock per open file, found by device and inode, so two names of one file
+// share it too. An entry lives as long as some AppendFile has that file open.
+std::shared_ptr<std::mutex> LockOfFile(const struct stat& file) {
+  static std::mutex registryLock;
+  static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<std::mutex>> registry;
+  std::lock_guard guard(registryLock);
+  for (auto entry = registry.begin(); entry != registry.end();) {
+    entry = entry->second.expired() ? registry.erase(entry) : std::next(entry);
+  }
+  std::weak_ptr<std::mutex>& slot = registry[{file.st_dev, file.st_ino}];
+  std::shared_ptr<std::mutex> lock = slot.lock();
+  if (!lock) {
+    lock = std::make_shared<std::mutex>();
+    slot = lock;
+  }
+  return lock;
+}
 }  // namespace
 
 AppendFile::~AppendFile() { Close(); }
@@ -25,13 +45,22 @@ bool AppendFile::Open(const std::string& path) {
   Close();
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   lastError_ = fd_ < 0 ? errno : 0;
-  return fd_ >= 0;
+  if (fd_ < 0) return false;
+  struct stat file;
+  if (::fstat(fd_, &file) != 0) {
+    lastError_ = errno;
+    Close();
+    return false;
+  }
+  fileLock_ = LockOfFile(file);
+  return true;
 }
 
 void AppendFile::Close() {
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
+  fileLock_.reset();
 }
 
 bool AppendFile::AppendLine(std::string_view text) {
@@ -54,6 +83,11 @@ bool AppendFile::AppendLine(std::string_view text) {
     data = joined.data();
   }
   const ssize_t wanted = static_cast<ssize_t>(text.size() + 2);
+
+  std::lock_guard guard(*fileLock_);
+  // Where this line begins: no writer of this process can append before it now.
+  struct stat before;
+  const bool knowsStart = ::fstat(fd_, &before) == 0;
   ssize_t written;
   do {
     written = ::write(fd_, data, static_cast<size_t>(wanted));
@@ -63,10 +97,12 @@ bool AppendFile::AppendLine(std::string_view text) {
     return true;
   }
   lastError_ = written < 0 ? errno : ENOSPC;
-  // Take back the part of the line that did get in, so no torn line stays.
-  struct stat status;
-  if (written > 0 && ::fstat(fd_, &status) == 0 && status.st_size >= written) {
-    if (::ftruncate(fd_, status.st_size - written) != 0) lastError_ = errno;
+  // Take back the part of the line that did get in, so no torn line stays; only when
+  // the file ends with exactly that part, since another process may have appended.
+  struct stat after;
+  if (written > 0 && knowsStart && ::fstat(fd_, &after) == 0 &&
+      after.st_size == before.st_size + written) {
+    if (::ftruncate(fd_, before.st_size) != 0) lastError_ = errno;
   }
   return false;
 }

@@ -3,9 +3,13 @@
 // other processes may read and write it meanwhile. Each line and its CR LF go out in
 // one system call, so a line is on its way to the disk when AppendLine returns, and
 // a line that cannot be written whole leaves nothing of itself behind.
-// Not thread-safe: its owner serialises the calls.
+// One object is not thread-safe: its owner serialises its calls. Objects that have
+// the same file open share one lock for their appends, so the take-back of a torn
+// line never meets another line of this process.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -29,4 +33,6 @@ class AppendFile {
  private:
   int fd_ = -1;
   int lastError_ = 0;
+  // Shared by every AppendFile of this process that has the same file open.
+  std::shared_ptr<std::mutex> fileLock_;
 };

@@ -57,17 +57,33 @@ TEST_F(ErrorLogFileTest, PassingTheLimitStartsANewFileAndLeavesTheOldOneAlone) {
 TEST_F(ErrorLogFileTest, ARenewalWithinTheSameMinuteGoesOnInTheSameFile) {
   logger_.SetMaxLogFileSize(0);  // every line passes the limit
   ASSERT_TRUE(Write("a"));
+  EXPECT_EQ(logger_.ByteCount(), 0u);  // renewed: the new count starts without the line
   ASSERT_TRUE(Write("b"));
+  EXPECT_EQ(logger_.ByteCount(), 0u);
+  EXPECT_EQ(FilesIn(site_.LogFolder()),
+            std::vector<fs::path>{site_.LogFolder() / "20230720_0915FIXErrorsLog.txt"});
   EXPECT_EQ(ReadCrLfLines(site_.LogFolder() / "20230720_0915FIXErrorsLog.txt"),
             (std::vector<std::string>{"a", "b"}));
 }
 
-TEST_F(ErrorLogFileTest, ALimitOfTwoGigabytesOrMoreIsCountedWithoutWrapping) {
-  logger_.SetMaxLogFileSize(4096);
+// A limit of 2048 MB or more: the count passes 2^31 and must still reach the limit.
+// The caller's length of a raw line drives the count, so nothing near 2 GB is written.
+TEST_F(ErrorLogFileTest, ALimitPastTwoGigabytesRenewsTheFileAtTheLimit) {
+  const std::int16_t megabytes = 3072;  // through the front end, as the moderator does
+  ASSERT_EQ(site_.FrontEnd().SetMaxLogFileSize(megabytes), STATUS_OK);
   const std::int32_t huge = 0x7FFFFFFF;
+  const std::int32_t rest = 0x40000000 + 1;  // the count reaches 3072 MB exactly
   ASSERT_TRUE(logger_.WriteToFile("big", &huge).Succeeded());
-  ASSERT_TRUE(logger_.WriteToFile("bigger", &huge).Succeeded());
-  EXPECT_EQ(logger_.ByteCount(), 2ull * 0x7FFFFFFF);
+  ASSERT_TRUE(logger_.WriteToFile("bigger", &rest).Succeeded());
+  EXPECT_EQ(logger_.ByteCount(), 3072ull * 1048576);  // at the limit, not past it
+  clock_.Advance(60);
+  const std::int32_t one = 1;
+  ASSERT_TRUE(logger_.WriteToFile("past the limit", &one).Succeeded());
+  EXPECT_EQ(logger_.ByteCount(), 0u);
+  EXPECT_EQ(ReadCrLfLines(site_.LogFolder() / "20230720_0915FIXErrorsLog.txt"),
+            (std::vector<std::string>{"big", "bigger"}));
+  EXPECT_EQ(ReadCrLfLines(site_.LogFolder() / "20230720_0916FIXErrorsLog.txt"),
+            std::vector<std::string>{"past the limit"});
 }
 
 // A full disk, played by the file-size limit: only the line that failed is lost, the
@@ -82,9 +98,13 @@ TEST_F(ErrorLogFileTest, AFailedWriteLosesOnlyThatLineAndTheNextReopensTheFile) 
   const bool lost = Write("this line does not fit");
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
   EXPECT_FALSE(lost);
+  // The failed write closed the file: the next line opens the name again, so it goes
+  // into a new file of that name and not into the one moved away.
+  const fs::path name = site_.LogFolder() / "20230720_0915FIXErrorsLog.txt";
+  fs::rename(name, site_.Directory() / "moved.txt");
   ASSERT_TRUE(Write("after"));
-  EXPECT_EQ(ReadCrLfLines(site_.LogFolder() / "20230720_0915FIXErrorsLog.txt"),
-            (std::vector<std::string>{"before", "after"}));
+  EXPECT_EQ(ReadCrLfLines(site_.Directory() / "moved.txt"), std::vector<std::string>{"before"});
+  EXPECT_EQ(ReadCrLfLines(name), std::vector<std::string>{"after"});
 }
 
 TEST_F(ErrorLogFileTest, AFileThatCannotBeOpenedDropsTheLineAndEveryLaterLineTriesAgain) {

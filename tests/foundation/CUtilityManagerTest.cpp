@@ -24,10 +24,17 @@ void LogNumbered(const char* className, int number) {
 TEST(LogWriter, LinesQueuedBeforeTheWriterStartsAreWrittenInOrder) {
   LogSite site(/*startWriter=*/false);
   for (int i = 0; i < 5; ++i) LogNumbered("Early", i);
+  EXPECT_TRUE(site.LinesNow().empty());  // queued, not written
   site.FrontEnd().StartLogWriterThread();
-  const auto lines = site.LogLines();
+  // Read while the front end runs: only the writer thread can have written them.
+  auto lines = site.WaitForLines(5);
   ASSERT_EQ(lines.size(), 5u);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(MessageOf(lines[i]), "line " + std::to_string(i));
+  // A line that comes after the writer emptied the queue is written too.
+  LogNumbered("Later", 5);
+  lines = site.WaitForLines(6);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(MessageOf(lines[5]), "line 5");
 }
 
 TEST(LogWriter, LinesFromManyThreadsArriveCompleteAndInEachProducersOrder) {
@@ -42,7 +49,7 @@ TEST(LogWriter, LinesFromManyThreadsArriveCompleteAndInEachProducersOrder) {
     });
   }
   for (auto& producer : producers) producer.join();
-  const auto lines = site.LogLines();
+  const auto lines = site.WaitForLines(static_cast<size_t>(kThreads * kLinesEach));
   ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLinesEach));
   std::vector<int> next(kThreads, 0);
   for (const auto& line : lines) {
@@ -57,7 +64,9 @@ TEST(LogWriter, LinesFromManyThreadsArriveCompleteAndInEachProducersOrder) {
 TEST(LogWriter, ShutdownWritesEveryQueuedLineBeforeTheLogCloses) {
   LogSite site;
   for (int i = 0; i < 3000; ++i) LogNumbered("Late", i);
-  const auto lines = site.LogLines();  // deletes the front end at once
+  // Deleting the front end at once: what the writer has not written yet is
+  // written before the log closes.
+  const auto lines = site.LogLines();
   ASSERT_EQ(lines.size(), 3000u);
   EXPECT_EQ(MessageOf(lines.back()), "line 2999");
 }

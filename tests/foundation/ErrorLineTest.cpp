@@ -97,13 +97,79 @@ TEST(ErrorLine, ResetKeepsTheNamesAndClearsTheRest) {
   EXPECT_EQ(FieldText(record.message), "");
 }
 
+// A front end and its log exist, but the global no longer points at it (as after the
+// application deleted it): a report reaches neither its queue nor any file.
 TEST(ErrorLine, WithoutAFrontEndAReportQueuesNothing) {
-  ASSERT_EQ(m_pcUtilityManager.load(), nullptr);
-  EXPECT_FALSE(ErrorReport::HasFrontEnd());
+  LogSite site(/*startWriter=*/false);
   ErrorReport report("CDrainer", "AddToStore");
-  report.Report(-9950, SEVERITY_VERY_HIGH, "ignored");  // must not crash or write
-  ScopedWorkingDirectory directory;
-  EXPECT_TRUE(FilesIn(directory.Path()).empty());
+  report.Report(-9950, SEVERITY_VERY_HIGH, "while it was there");
+  m_pcUtilityManager.store(nullptr);
+  EXPECT_FALSE(ErrorReport::HasFrontEnd());
+  report.Report(-9950, SEVERITY_VERY_HIGH, "ignored");
+  ErrorReport("CDrainer", "RemoveFromStore").Report(-9950, SEVERITY_VERY_HIGH, "ignored");
+  m_pcUtilityManager.store(&site.FrontEnd());
+  // Deleting the front end writes whatever it had queued.
+  EXPECT_EQ(Messages(site.LogLines()), std::vector<std::string>{"while it was there"});
+  EXPECT_EQ(FilesIn(site.Directory()), std::vector<std::filesystem::path>{});
+}
+
+// Text from outside holds whatever it likes; in the log it stays on its one line and
+// shows what it held. The status-line road takes the text as it is, so the table uses
+// it; the error and thread-state roads follow.
+TEST(VisibleLine, ControlCharactersAndBackslashesAreWrittenAsEscapesWithinTheLine) {
+  struct Case {
+    const char* title;
+    std::string text;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a forged line", "queue\r\n09 : 05 : 07 | Error occured. | forged",
+       "queue\\r\\n09 : 05 : 07 | Error occured. | forged"},
+      {"a bare line feed and tab", "a\nb\tc", "a\\nb\\tc"},
+      {"other control characters", "\x1b[2J\x01\x1f\x7f", "\\x1B[2J\\x01\\x1F\\x7F"},
+      {"a queue path", ".\\private$\\refresh", ".\\\\private$\\\\refresh"},
+      {"text that looks like an escape", "\\n\\x41", "\\\\n\\\\x41"},
+      {"bytes from 0x80 up are kept", "5 \xe2\x82\xac", "5 \xe2\x82\xac"},
+      {"an escape that just fits", std::string(509, 'a') + "\n", std::string(509, 'a') + "\\n"},
+      {"an escape one short is left out whole", std::string(510, 'a') + "\nb",
+       std::string(510, 'a')},
+      {"a hex escape that fits", std::string(507, 'a') + "\x01", std::string(507, 'a') + "\\x01"},
+      {"a hex escape one short is left out whole", std::string(508, 'a') + "\x01",
+       std::string(508, 'a')},
+      {"a line of line feeds", std::string(511, '\n'), [] {
+         std::string escaped;
+         for (int i = 0; i < 255; ++i) escaped += "\\n";
+         return escaped;
+       }()},
+  };
+  LogSite site;
+  const std::int32_t length = 40;
+  for (const Case& c : cases) site.FrontEnd().LogErrorString(c.text.c_str(), &length);
+  const auto lines = site.LogLines();
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(cases[i].title);
+    EXPECT_EQ(lines[i], cases[i].line);
+    EXPECT_LE(lines[i].size(), 511u);
+  }
+}
+
+TEST(VisibleLine, ErrorAndThreadStateLinesAreEscapedToo) {
+  FixedClock clock(2023, 7, 20, 9, 5, 7);
+  LogSite site(/*startWriter=*/false);
+  ThreadInfoRecord thread;
+  thread.threadId = 4312;
+  thread.time = static_cast<std::uint32_t>(clock.Seconds());
+  thread.state = THREAD_STATE_CREATED;
+  CopyBoundedText(thread.name, "Engine\r\nX");
+  ASSERT_TRUE(site.FrontEnd().LogThreadInformation(&thread).Succeeded());
+  ErrorReport report("CDBHandler", "CheckRecoveryQueues");
+  report.Report(-9930, SEVERITY_HIGH, "OpenQueue fails for '.\\private$\\q\r\n09 : 05 : 07 | x'");
+  EXPECT_EQ(site.LogLines(),
+            (std::vector<std::string>{
+                "09 : 05 : 07 | 4312 | Engine\\r\\nX | Thread created. |",
+                "09 : 05 : 07 | Error occured. |  | CDBHandler | CheckRecoveryQueues | High Severity | "
+                "OpenQueue fails for '.\\\\private$\\\\q\\r\\n09 : 05 : 07 | x'"}));
 }
 
 struct StateCase {
@@ -122,7 +188,7 @@ TEST(ThreadStateLine, ShowsTimeIdNameAndStateEndingWithABar) {
       {9, "Invalid case."},
   };
   FixedClock clock(2023, 7, 20, 9, 5, 7);
-  LogSite site;
+  LogSite site(/*startWriter=*/false);  // the lines do not wait for the writer
   for (const StateCase& c : cases) {
     ThreadInfoRecord record;
     record.threadId = 4312;
@@ -132,7 +198,7 @@ TEST(ThreadStateLine, ShowsTimeIdNameAndStateEndingWithABar) {
     CopyBoundedText(record.name, "FIXGateway");
     ASSERT_TRUE(site.FrontEnd().LogThreadInformation(&record).Succeeded());
   }
-  const auto lines = site.LogLines();
+  const auto lines = site.LinesNow();
   ASSERT_EQ(lines.size(), std::size(cases));
   for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i], std::string("09 : 05 : 07 | 4312 | FIXGateway | ") + cases[i].text + " |");
@@ -141,14 +207,14 @@ TEST(ThreadStateLine, ShowsTimeIdNameAndStateEndingWithABar) {
 
 TEST(ThreadStateLine, CutsTheIdToSixDigitsAndTheNameTo32Characters) {
   FixedClock clock(2023, 7, 20, 9, 5, 7);
-  LogSite site;
+  LogSite site(/*startWriter=*/false);
   ThreadInfoRecord record;
   record.threadId = 12345678;  // Linux thread ids often pass six digits
   record.time = static_cast<std::uint32_t>(clock.Seconds());
   record.state = THREAD_STATE_CREATED;
   CopyBoundedText(record.name, std::string(40, 'n'));
   site.FrontEnd().LogThreadInformation(&record);
-  EXPECT_EQ(site.LogLines(),
+  EXPECT_EQ(site.LinesNow(),
             std::vector<std::string>{"09 : 05 : 07 | 123456 | " + std::string(32, 'n') +
                                      " | Thread created. |"});
 }

@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "tests/support/TestSite.h"
 
@@ -49,4 +59,106 @@ TEST(AppendFileTest, ALineThatDoesNotFitLeavesNothingBehind) {
   EXPECT_EQ(ReadFile("log.txt"), "0123456789\r\n");
   EXPECT_TRUE(file.AppendLine("next"));
   EXPECT_EQ(ReadFile("log.txt"), "0123456789\r\nnext\r\n");
+}
+
+namespace {
+
+// The line number `index` of writer `writer`: lengths vary so that some fit the room
+// a tight limit leaves and some are cut short by it.
+std::string WriterLine(int writer, int index) {
+  return "w" + std::to_string(writer) + "-" + std::to_string(index) + "-" +
+         std::string(static_cast<size_t>(10 + (index * 37) % 190), static_cast<char>('a' + writer));
+}
+
+constexpr int kWriters = 4;
+constexpr int kLinesEach = 3000;
+
+// Runs in a child process, whose file-size limit is its own: writers append to one
+// file, each through its own AppendFile, while the limit swings between tight (a
+// little past the end, so lines are cut short) and open. Writes each writer's
+// appended lines to "written-<k>.txt" and "partial.txt" with how many writes were cut
+// short. Exit code 0 unless the child itself went wrong.
+[[noreturn]] void RunWritersUnderASwingingLimit() {
+  std::atomic<bool> done{false};
+  std::vector<std::vector<std::string>> appended(kWriters);
+  std::atomic<int> partial{0};
+  std::thread limiter([&] {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlim_t open = limit.rlim_max;
+    while (!done.load()) {
+      struct stat file;
+      if (::stat("log.txt", &file) == 0) {
+        limit.rlim_cur = static_cast<rlim_t>(file.st_size) + 64;
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      std::this_thread::yield();
+      limit.rlim_cur = open;
+      setrlimit(RLIMIT_FSIZE, &limit);
+      std::this_thread::yield();
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int k = 0; k < kWriters; ++k) {
+    writers.emplace_back([&, k] {
+      AppendFile file;
+      if (!file.Open("log.txt")) return;
+      for (int i = 0; i < kLinesEach; ++i) {
+        const std::string line = WriterLine(k, i);
+        if (file.AppendLine(line)) {
+          appended[static_cast<size_t>(k)].push_back(line);
+        } else if (file.LastError() == ENOSPC) {
+          partial.fetch_add(1);
+        }
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  done.store(true);
+  limiter.join();
+  for (int k = 0; k < kWriters; ++k) {
+    std::ofstream out("written-" + std::to_string(k) + ".txt");
+    for (const auto& line : appended[static_cast<size_t>(k)]) out << line << '\n';
+  }
+  std::ofstream("partial.txt") << partial.load();
+  std::_Exit(0);
+}
+
+std::vector<std::string> LfLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+// Several writers of one file, and writes cut short by a full disk (played by the
+// file-size limit): taking back a torn line must take back only what that write
+// added, never a line that another writer appended meanwhile. Afterwards the file
+// holds exactly the lines whose append succeeded, each whole, in each writer's order.
+TEST(AppendFileTest, TakingBackATornLineNeverCutsAnotherWritersLine) {
+  ScopedWorkingDirectory site;
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) RunWritersUnderASwingingLimit();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  EXPECT_GT(std::stoi(ReadFile("partial.txt")), 0) << "no write was cut short";
+  const std::string content = ReadFile("log.txt");
+  ASSERT_TRUE(content.empty() || content.ends_with("\r\n"));
+  std::vector<std::vector<std::string>> inFile(kWriters);
+  size_t start = 0;
+  for (size_t end; (end = content.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string line = content.substr(start, end - start);
+    const int writer = line.size() > 1 && line[0] == 'w' ? line[1] - '0' : -1;
+    ASSERT_TRUE(writer >= 0 && writer < kWriters) << "a line of no writer: " << line;
+    inFile[static_cast<size_t>(writer)].push_back(line);
+  }
+  for (int k = 0; k < kWriters; ++k) {
+    SCOPED_TRACE("writer " + std::to_string(k));
+    EXPECT_EQ(inFile[static_cast<size_t>(k)], LfLines("written-" + std::to_string(k) + ".txt"));
+  }
 }

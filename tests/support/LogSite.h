@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/CUtilityManager.h"
@@ -22,12 +23,19 @@ class LogSite {
   void ShutDown();
   // Every line of every log file, in file-name order; shuts the front end down first.
   std::vector<std::string> LogLines();
+  // The whole lines (ended by CR LF) in the log files now, in file-name order; the
+  // front end goes on running, so only what its writer has written is seen.
+  std::vector<std::string> LinesNow() const;
+  // LinesNow once it holds at least `count` lines, or what is there after 20 s.
+  std::vector<std::string> WaitForLines(std::size_t count) const;
 
  private:
   ScopedWorkingDirectory directory_;
   std::unique_ptr<CUtilityManager> frontEnd_;
 };
 
+// A text as an error-log line shows it: control characters and backslashes escaped.
+std::string AsLogged(std::string_view text);
 // The message field (after the last " | ") of an error-log line.
 std::string MessageOf(const std::string& line);
 // The message fields of error-log lines, in order.
