@@ -112,7 +112,7 @@ std::vector<std::string> Logged(LogSite& site, const std::string& className) {
 
 TEST(CFIXStatusBarManager, CreationFillsBothBarsInOrder) {
   LogSite site;
-  const std::vector<std::string> informationBar = {
+  const std::vector<std::string> start = {
       "create info",
       "create component",
       "indicators info 32804 32805 32806 32807 32812 32813",
@@ -143,8 +143,10 @@ TEST(CFIXStatusBarManager, CreationFillsBothBarsInOrder) {
     EXPECT_EQ(bars.manager.IsComponentStatusBarVisible(), 0u);
     EXPECT_EQ(bars.manager.CreateNInitializeXchangeStatusBar(), STATUS_OK);
 
-    std::vector<std::string> expected = informationBar;
-    if (broadcastEnable != 0) expected.insert(expected.end(), broadcastPane.begin(), broadcastPane.end());
+    std::vector<std::string> expected = start;
+    if (broadcastEnable != 0) {
+      expected.insert(expected.end(), broadcastPane.begin(), broadcastPane.end());
+    }
     expected.insert(expected.end(), rest.begin(), rest.end());
     EXPECT_EQ(bars.windows.calls, expected);
     EXPECT_EQ(bars.manager.IsInfoStatusBarVisible(), 1u);
@@ -240,8 +242,7 @@ TEST(CFIXStatusBarManager, ComponentStatesSetTheirIconsAndFlags) {
     int component = c.component;
     EXPECT_EQ(bars.manager.SetComponentImage(&component, c.state), STATUS_OK);
     const std::vector<std::string> none;
-    EXPECT_EQ(bars.windows.calls,
-              *c.icon ? std::vector<std::string>{c.icon} : none);
+    EXPECT_EQ(bars.windows.calls, *c.icon ? std::vector<std::string>{c.icon} : none);
     EXPECT_EQ(bars.broadcastFlag, c.broadcastFlag);
     EXPECT_EQ(bars.newsFlag, c.newsFlag);
 
@@ -272,11 +273,11 @@ TEST(CFIXStatusBarManager, NumbersOutsideTheTableAreRefusedBySetterAndGetter) {
   EXPECT_EQ(bars.manager.GetComponentImage(&recovery, &state), STATUS_FAILED);
   EXPECT_EQ(state, 42);
   EXPECT_TRUE(bars.windows.calls.empty());
+  const std::string refused = " | Very High Severity | default in switch.";
   EXPECT_EQ(Logged(site, "CFIXStatusBarManager"),
-            (std::vector<std::string>{
-                "Error code pending. | SetComponentImage | Very High Severity | default in switch.",
-                "Error code pending. | GetComponentImage | Very High Severity | default in switch.",
-                "Error code pending. | GetComponentImage | Very High Severity | default in switch."}));
+            (std::vector<std::string>{"Error code pending. | SetComponentImage" + refused,
+                                      "Error code pending. | GetComponentImage" + refused,
+                                      "Error code pending. | GetComponentImage" + refused}));
 }
 
 TEST(CFIXStatusBarManager, WithoutAMainWindowEverySetterFailsAndChangesNothing) {
