@@ -131,9 +131,9 @@ const Constant* FindConstant(const std::string& key) {
 std::int32_t NumberOf(const Constant& constant, const std::string& text) {
   if (constant.conversion == Conversion::kNumber32) return ParseInt32Field(constant.key, text);
   if (constant.key == kDrainerFileSizeKey) {
-    // Any 32-bit size outside 1..100 megabytes falls back to 100.
-    const std::int32_t size = ParseInt32Field(constant.key, text);
-    return size < 1 || size > 100 ? 100 : size;
+    // Any size outside 1..100 megabytes falls back to 100, however far outside.
+    const std::int64_t size = ReadNumber(text);
+    return size < 1 || size > 100 ? 100 : static_cast<std::int32_t>(size);
   }
   return ParseInt16Field(constant.key, text);
 }

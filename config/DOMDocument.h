@@ -1,6 +1,6 @@
 // The read-only XML layer the configuration readers walk: a document, its nodes and
 // a node's attributes, as abstract interfaces so that any parser can stand behind
-// them (PugiDOMDocument is the one we use). Every node or attribute map handed out
+// them (LibxmlDOMDocument is the one we use). Every node or attribute map handed out
 // is owned by the receiver; an empty pointer means "no such node". Text crosses the
 // layer as 8-bit strings. An object belongs to one thread at a time.
 #pragma once

@@ -11,8 +11,7 @@ bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
 
-std::int64_t ParseNumberField(std::string_view field, std::string_view text,
-                              std::int64_t minimum, std::int64_t maximum) {
+std::int64_t ReadNumber(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size() && IsBlank(text[at])) ++at;
   bool negative = false;
@@ -26,7 +25,12 @@ std::int64_t ParseNumberField(std::string_view field, std::string_view text,
   for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
     if (magnitude < kCap) magnitude = magnitude * 10 + (text[at] - '0');
   }
-  const std::int64_t number = negative ? -magnitude : magnitude;
+  return negative ? -magnitude : magnitude;
+}
+
+std::int64_t ParseNumberField(std::string_view field, std::string_view text,
+                              std::int64_t minimum, std::int64_t maximum) {
+  const std::int64_t number = ReadNumber(text);
   if (number < minimum || number > maximum) {
     throw ConfigError(std::string(field) + " value out of range");
   }

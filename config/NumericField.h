@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string_view>
 
+// The number in `text`, unchecked. Digits stop counting past 2^40, so a longer
+// number still reads as one beyond the range of every field.
+std::int64_t ReadNumber(std::string_view text);
+
 // The number in `text`, checked against [minimum, maximum]; raises
 // ConfigError("<field> value out of range") outside it.
 std::int64_t ParseNumberField(std::string_view field, std::string_view text,

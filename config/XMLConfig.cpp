@@ -1,7 +1,7 @@
 #include "config/XMLConfig.h"
 
 #include "config/Exception.h"
-#include "config/PugiDOMDocument.h"
+#include "config/LibxmlDOMDocument.h"
 
 XMLConfig::XMLConfig(const std::string& path) { ParseFile(path); }
 
@@ -36,14 +36,14 @@ void XMLConfig::ReadDocument(std::unique_ptr<DOMDocument>) {}
 std::unique_ptr<DOMDocument> XMLConfig::TakeDocument() { return std::move(document_); }
 
 void XMLConfig::ParseFile(const std::string& path) {
-  document_ = std::make_unique<PugiDOMDocument>();
+  document_ = std::make_unique<LibxmlDOMDocument>();
   if (!document_->LoadFile(path)) {
     throw ConfigError(path + ": Could not parse data dictionary file");
   }
 }
 
 void XMLConfig::ParseStream(std::istream& stream) {
-  document_ = std::make_unique<PugiDOMDocument>();
+  document_ = std::make_unique<LibxmlDOMDocument>();
   if (!document_->LoadStream(stream)) {
     throw ConfigError("Could not parse data dictionary stream");
   }

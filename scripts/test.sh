@@ -10,9 +10,12 @@ jobs=$(nproc)
 "$root/scripts/setup.sh"
 
 # --fuzz: build the configuration fuzz targets with clang and run each for two
-# minutes on its committed seed corpus, then stop.
+# minutes on its committed seed corpus, then stop. Any sanitizer report, undefined
+# behaviour included, ends the run with a failure.
 if [[ "${1:-}" == "--fuzz" ]]; then
-  fuzz_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  fuzz_flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
   cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$fuzz_flags" -DTARVEN_FUZZ=ON \
     -DTARVEN_BUILD_BENCH=OFF >/dev/null

@@ -103,7 +103,8 @@ TEST_F(ApplicationConfigTest, DrainerFileSizeFallsBackToOneHundred) {
     const char* value;
     int expected;
   } cases[] = {{"0", 100}, {"101", 100}, {"letters", 100}, {"1", 1}, {"100", 100},
-               {"-5", 100}, {"70000", 100}};
+               {"-5", 100}, {"70000", 100}, {"2147483648", 100}, {"-5000000000", 100},
+               {"99999999999999999999", 100}, {"  42abc", 42}};
   for (const Case& c : cases) {
     EXPECT_EQ(+Read(Field("ErrorLogDrainerFileSize", c.value)).ErrorLogDrainerFileSize, c.expected)
         << c.value;

@@ -1,6 +1,7 @@
 // CRegistry and CRegistryFetcher over a real store file in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
+#include "config/AgentLinkSettings.h"
 #include "config/CRegistry.h"
 #include "config/CRegistryFetcher.h"
 #include "foundation/BoundedText.h"
@@ -175,43 +178,106 @@ TEST_F(CRegistryTest, AStoreThatCannotBeWrittenOrReadFailsWithoutDamage) {
   EXPECT_EQ(ReadFile(storePath_), "something else entirely\n");
 }
 
-TEST_F(CRegistryTest, AReadOnlyFolderRefusesWrites) {
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores a read-only folder";
-  std::filesystem::remove(storePath_);
-  CRegistry registry;
-  OpenAgentKey(registry);
-  chmod(storePath_.parent_path().c_str(), 0500);
-  EXPECT_EQ(registry.SetStringValue("HostIP", "1"), 1);
-  char buffer[16];
-  EXPECT_EQ(registry.GetStringValue("HostIP", buffer, sizeof buffer), 1);
-  chmod(storePath_.parent_path().c_str(), 0700);
+// Runs `check` in a child process as a user without privileges (nobody, when the test
+// runs as root, owning the test folder), since root writes into read-only folders.
+// The child's exit status is the answer: 0 passed, kCannotDrop when no unprivileged
+// user can be had, any other value the number of the failed step.
+constexpr int kCannotDrop = 77;
+
+int RunUnprivileged(const std::filesystem::path& folder, const std::function<int()>& check) {
+  const pid_t child = fork();
+  if (child < 0) return kCannotDrop;
+  if (child == 0) {
+    if (geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (chown(folder.c_str(), kNobody, kNobody) != 0 || setgroups(0, nullptr) != 0 ||
+          setgid(kNobody) != 0 || setuid(kNobody) != 0 || setuid(0) == 0 ||
+          access(folder.c_str(), W_OK | X_OK) != 0) {
+        _exit(kCannotDrop);
+      }
+    }
+    _exit(check());
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
-TEST_F(CRegistryTest, StartUpReplacesEveryUnreadableValueByZero) {
-  CRegistry seed;
-  OpenAgentKey(seed);
-  seed.SetStringValue("HostIP", "10.0.0.9");
-  const char* names[] = {"Buffer_256", "Buffer_1024", "Buffer_128", "HostIP", "HostPort",
-                         "ConnectToHost", "TCPConnectApiMsgIntializeRequest", "AutoReconnectTime"};
-  CRegistry registry;
-  registry.OpenKey(HKEY_LOCAL_MACHINE, kAgentKey);
-  for (const char* name : names) {
-    char buffer[256];
-    if (registry.GetStringValue(name, buffer, 256) == 1) {
-      CopyBoundedText(buffer, "0");
-      registry.SetStringValue(name, "0");
-    }
+TEST_F(CRegistryTest, AReadOnlyFolderRefusesWrites) {
+  const std::string store = storePath_.string();
+  const int result = RunUnprivileged(directory_.Path(), [&store] {
+    const std::filesystem::path folder = std::filesystem::path(store).parent_path();
+    CRegistry registry;
+    if (CRegistry().CreateKey(HKEY_LOCAL_MACHINE, kAgentKey) != 0) return 1;
+    if (registry.OpenKey(HKEY_LOCAL_MACHINE, kAgentKey) != 0) return 2;
+    if (chmod(folder.c_str(), 0500) != 0) return 3;
+    const int written = registry.SetStringValue("HostIP", "1");
+    char buffer[16];
+    const int read = registry.GetStringValue("HostIP", buffer, sizeof buffer);
+    chmod(folder.c_str(), 0700);
+    if (written != 1) return 4;
+    if (read != 1 || std::strcmp(buffer, "-1") != 0) return 5;
+    return 0;
+  });
+  if (result == kCannotDrop) GTEST_SKIP() << "no unprivileged user to run as";
+  EXPECT_EQ(result, 0) << "the failed step";
+}
+
+TEST_F(CRegistryTest, StartUpReadsTheAgentLinkSettingsAndWritesBackZeroForTheMissing) {
+  {
+    CRegistry seed;
+    OpenAgentKey(seed);
+    seed.SetStringValue("HostIP", "10.0.0.9");
+    seed.SetStringValue("HostPort", " 9000x");
+    seed.SetStringValue("ConnectToHost", "1");
+    seed.SetStringValue("Buffer_256", "letters");
+    seed.SetStringValue("TCPConnectApiMsgIntializeRequest", "-1");
   }
-  registry.CloseKey();
+  AgentLinkSettings first;
+  ReadAgentLinkSettings(first);
+  EXPECT_EQ(first.HostIP, "10.0.0.9");
+  EXPECT_EQ(first.HostPort, 9000u);
+  EXPECT_EQ(first.ConnectToHost, 1u);
+  EXPECT_EQ(first.Buffer_256, 0u);
+  EXPECT_EQ(first.TCPConnectApiMsgIntializeRequest, 0xFFFFFFFFu);
+  EXPECT_EQ(first.Buffer_1024, 1024u);  // missing: the initial value stays
+  EXPECT_EQ(first.Buffer_128, 128u);
+  EXPECT_EQ(first.AutoReconnectTime, 60000u);
+
   CRegistry check;
-  check.OpenKey(HKEY_LOCAL_MACHINE, kAgentKey);
-  char buffer[256];
-  check.GetStringValue("HostIP", buffer, 256);
-  EXPECT_STREQ(buffer, "10.0.0.9");
-  check.GetStringValue("AutoReconnectTime", buffer, 256);
-  EXPECT_STREQ(buffer, "0");
+  ASSERT_EQ(check.OpenKey(HKEY_LOCAL_MACHINE, kAgentKey), 0);
   ASSERT_EQ(check.QueryInfoKey(), 0);
   EXPECT_EQ(check.ValueCount(), 8u);
+  char buffer[256];
+  ASSERT_EQ(check.GetStringValue("AutoReconnectTime", buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "0");
+  ASSERT_EQ(check.GetStringValue("HostIP", buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "10.0.0.9");
+
+  // On an empty key a missing HostIP is written back too: the next start reads "0".
+  CRegistry parent;
+  ASSERT_EQ(parent.OpenKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZOR-Urezaro\\INTEGRATED"), 0);
+  ASSERT_EQ(parent.DeleteKey("BravikSettings"), 0);
+  ASSERT_EQ(CRegistry().CreateKey(HKEY_LOCAL_MACHINE, kAgentKey), 0);
+  AgentLinkSettings second;
+  ReadAgentLinkSettings(second);
+  EXPECT_EQ(second.HostIP, "");
+  AgentLinkSettings third;
+  ReadAgentLinkSettings(third);
+  EXPECT_EQ(third.HostIP, "0");
+  EXPECT_EQ(third.Buffer_1024, 0u);
+  EXPECT_EQ(third.AutoReconnectTime, 0u);
+}
+
+TEST_F(CRegistryTest, StartUpWithoutTheKeyKeepsEveryInitialSettingAndWritesNothing) {
+  AgentLinkSettings settings;
+  ReadAgentLinkSettings(settings);
+  EXPECT_EQ(settings.ConnectToHost, 0u);
+  EXPECT_EQ(settings.HostIP, "");
+  EXPECT_EQ(settings.HostPort, 0u);
+  EXPECT_EQ(settings.Buffer_1024, 1024u);
+  EXPECT_EQ(settings.TCPConnectApiMsgIntializeRequest, 10000u);
+  EXPECT_FALSE(std::filesystem::exists(storePath_));
 }
 
 TEST_F(CRegistryTest, TheFetcherCreatesKeysAndFallsBackToItsDefaults) {

@@ -1,19 +1,22 @@
-// The XML layer over pugixml, the reader base's map and parse errors, and the
-// exception texts.
+// The XML layer over libxml2 (well-formedness, entities, quiet errors), the reader
+// base's map and parse errors, and the exception texts.
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
+#include "config/ApplicationConfig.h"
 #include "config/Exception.h"
-#include "config/PugiDOMDocument.h"
+#include "config/LibxmlDOMDocument.h"
+#include "foundation/BoundedText.h"
 #include "config/XMLConfig.h"
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/support/TestSite.h"
 
 namespace {
 
-std::unique_ptr<PugiDOMDocument> Parse(const std::string& text) {
-  auto document = std::make_unique<PugiDOMDocument>();
+std::unique_ptr<LibxmlDOMDocument> Parse(const std::string& text) {
+  auto document = std::make_unique<LibxmlDOMDocument>();
   std::istringstream stream(text);
   EXPECT_TRUE(document->LoadStream(stream));
   return document;
@@ -41,7 +44,7 @@ TEST(ExceptionText, TypeAndDetailOrTypeAlone) {
   }
 }
 
-TEST(PugiDOMDocument, IndentationYieldsNoTextChildrenAndCommentsStay) {
+TEST(LibxmlDOMDocument, IndentationYieldsNoTextChildrenAndCommentsStay) {
   auto document = Parse(
       "<?xml version=\"1.0\"?>\n<Root>\n  <!-- note -->\n  <A x=\"1\">one<B>two</B></A>\n"
       "  <?target data?>\n  <A x=\"2\"/>\n</Root>\n");
@@ -72,7 +75,7 @@ TEST(PugiDOMDocument, IndentationYieldsNoTextChildrenAndCommentsStay) {
   EXPECT_FALSE(last->FirstChild());
 }
 
-TEST(PugiDOMDocument, SelectNodeGivesTheFirstMatchOrNothing) {
+TEST(LibxmlDOMDocument, SelectNodeGivesTheFirstMatchOrNothing) {
   auto document = Parse("<R><A n=\"first\"/><A n=\"second\"/></R>");
   auto match = document->SelectNode("/R/A");
   ASSERT_TRUE(match);
@@ -84,7 +87,7 @@ TEST(PugiDOMDocument, SelectNodeGivesTheFirstMatchOrNothing) {
   EXPECT_FALSE(document->SelectNode("///bad[["));  // nor is a broken expression
 }
 
-TEST(PugiDOMDocument, NodesOutliveTheirDocument) {
+TEST(LibxmlDOMDocument, NodesOutliveTheirDocument) {
   auto document = Parse("<R><A>kept</A></R>");
   auto node = document->SelectNode("/R/A");
   document.reset();
@@ -92,22 +95,51 @@ TEST(PugiDOMDocument, NodesOutliveTheirDocument) {
   EXPECT_EQ(node->NodeText(), "kept");
 }
 
-TEST(PugiDOMDocument, LoadingNeverThrowsAndRejectsBrokenInput) {
-  PugiDOMDocument document;
+TEST(LibxmlDOMDocument, LoadingNeverThrowsAndRejectsBrokenInputQuietly) {
+  LibxmlDOMDocument document;
+  testing::internal::CaptureStderr();
   std::istringstream broken("<R><A></R>");
   EXPECT_FALSE(document.LoadStream(broken));
   std::istringstream empty("");
   EXPECT_FALSE(document.LoadStream(empty));
   EXPECT_FALSE(document.LoadFile("/nonexistent/file.xml"));
-  // An external entity is never fetched: the reference stays unexpanded or fails.
+  std::istringstream good("<R/>");
+  ASSERT_TRUE(document.LoadStream(good));
+  EXPECT_FALSE(document.SelectNode("///bad[["));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // the parser prints nothing
+}
+
+TEST(LibxmlDOMDocument, EntitiesAreNeverSubstitutedOrFetched) {
   ScopedWorkingDirectory directory;
   WriteText("secret.txt", "SECRET");
-  std::istringstream external(
-      "<!DOCTYPE R [<!ENTITY x SYSTEM \"secret.txt\">]><R>&x;</R>");
-  if (document.LoadStream(external)) {
-    auto node = document.SelectNode("/R");
-    ASSERT_TRUE(node);
-    EXPECT_EQ(node->NodeText().find("SECRET"), std::string::npos);
+  // An external entity is not read: its reference stays a reference.
+  auto external = Parse("<!DOCTYPE R [<!ENTITY x SYSTEM \"secret.txt\">]><R>&x;</R>");
+  EXPECT_EQ(external->SelectNode("/R")->NodeText(), "&x;");
+  // Nor is an internal one, in text or in an attribute; character and predefined
+  // references are plain text.
+  auto internal = Parse(
+      "<!DOCTYPE R [<!ENTITY e \"expanded\">]><R a=\"&e;|&amp;&#65;\">&e;|&lt;&#x42;</R>");
+  auto root = internal->SelectNode("/R");
+  EXPECT_EQ(root->NodeText(), "&e;|<B");
+  std::string value;
+  ASSERT_TRUE(root->Attributes()->GetAttribute("a", value));
+  EXPECT_EQ(value, "&e;|&A");
+  EXPECT_EQ(root->FirstChild()->NodeName(), "e");
+  EXPECT_FALSE(root->FirstChild()->FirstChild());  // the entity's own text stays out of reach
+}
+
+TEST(LibxmlDOMDocument, NestedEntitiesAreRefusedBeforeTheyMultiply) {
+  // Ten levels of ten references each: a billion copies if anything expanded them.
+  std::string declarations = "<!ENTITY l0 \"lol\">";
+  for (int level = 1; level <= 10; ++level) {
+    declarations += "<!ENTITY l" + std::to_string(level) + " \"";
+    for (int i = 0; i < 10; ++i) declarations += "&l" + std::to_string(level - 1) + ";";
+    declarations += "\">";
+  }
+  for (const std::string body : {"<R>&l10;</R>", "<R a=\"&l10;\"/>"}) {
+    LibxmlDOMDocument document;
+    std::istringstream stream("<!DOCTYPE R [" + declarations + "]>" + body);
+    EXPECT_FALSE(document.LoadStream(stream)) << body;
   }
 }
 
@@ -138,6 +170,47 @@ TEST(XMLConfig, ParseFailuresNameThePathOrTheStream) {
               PlainConfig config(stream);
             }),
             Failed("Could not parse data dictionary stream"));
+}
+
+// Six files that are not well-formed, each beside the same file mended: the broken
+// one is refused with the parse error (and nothing printed), the mended one reads.
+TEST(XMLConfig, FilesThatAreNotWellFormedAreRefused) {
+  const auto file = [](const std::string& entry, const std::string& after = "") {
+    return "<Hovanta><OMS><ClientMessages><Message Name=\"GatewayBasicConfig\">" + entry +
+           "</Message></ClientMessages></OMS></Hovanta>" + after;
+  };
+  const auto entry = [](const std::string& value) {
+    return "<F Name=\"RecoveryAppName\" DefaultValue=\"" + value + "\"/>";
+  };
+  struct Case {
+    const char* fault;
+    std::string broken;
+    std::string mended;
+    const char* value;  // RecoveryAppName as the mended file gives it
+  } cases[] = {
+      {"duplicate attribute",
+       file("<F Name=\"RecoveryAppName\" DefaultValue=\"first\" DefaultValue=\"second\"/>"),
+       file(entry("first")), "first"},
+      {"second root element", file(entry("app"), "<Hovanta/>"), file(entry("app")), "app"},
+      {"bare ampersand", file(entry("a & b")), file(entry("a &amp; b")), "a & b"},
+      {"undeclared entity", file(entry("&foo;")), file(entry("&amp;foo;")), "&foo;"},
+      {"less-than in an attribute", file(entry("a<b")), file(entry("a&lt;b")), "a<b"},
+      {"text after the root", file(entry("app"), "tail"), file(entry("app"), "\n"), "app"},
+  };
+  ScopedWorkingDirectory directory;
+  for (const Case& c : cases) {
+    WriteText("app.xml", c.broken);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ConfigErrorOf([] { ApplicationConfig config("app.xml"); }),
+              Failed("app.xml: Could not parse data dictionary file"))
+        << c.fault;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.fault;
+
+    WriteText("app.xml", c.mended);
+    ApplicationConstants record;
+    ApplicationConfig("app.xml").GetApplicationConstantsFromXML(&record);
+    EXPECT_EQ(FieldText(record.RecoveryAppName), c.value) << c.fault;
+  }
 }
 
 }  // namespace
