@@ -12,6 +12,10 @@
 
 class QObject;
 
+// Window messages the log windows' frames post to the main window when they close.
+inline constexpr std::uint32_t WM_CONNECTION_LOG_CLOSED = 0x65;
+inline constexpr std::uint32_t WM_SEQUENCE_NUMBER_LOG_CLOSED = 0x67;
+
 class CPostedMessageEvent : public QEvent {
  public:
   // The one event type of every posted message, registered once.

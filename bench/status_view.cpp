@@ -1,0 +1,274 @@
+// The interface under load, offscreen: status lines from four threads through the
+// status-line hub into the status view, and dealer events through the bookkeeping
+// into the connection-log view, while a one-second timer ticks on the interface
+// thread.
+//
+// Status run: 4 threads each send 2,500 lines a second for 10 seconds; then the view
+// is filled to 1,000,000 lines. Printed: the worst tick delay, the time from the last
+// send until every line is shown, and the resident memory per held line (VmRSS before
+// the first line and after the millionth, divided by the lines).
+// Connection-log run: 100,000 dealers logged in, the window opened and fed the whole
+// map, then 10,000 dealer events a second for 10 seconds on the interface thread.
+// Printed: the worst tick delay, the time until the map is shown, and the time from
+// the last event until every row is shown.
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/CFIXConnectionInfoManager.h"
+#include "core/CStatusLineHub.h"
+#include "engine/EngineSimulator.h"
+#include "foundation/CUtilityManager.h"
+#include "ui/CFIXConnectionLogView.h"
+#include "ui/CFIXMultiDocViewManager.h"
+#include "ui/CFIXStatusView.h"
+#include "ui/DisplayTimeText.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kSenders = 4;
+constexpr int kLinesPerSecond = 2500;
+constexpr int kSeconds = 10;
+constexpr int kHeldLines = 1000000;
+constexpr int kDealers = 100000;
+constexpr int kEventsPerSecond = 10000;
+
+double Milliseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+long ResidentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+// The one-second timer of the main frame; records how late each tick came.
+class TickWatch {
+ public:
+  TickWatch() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const Clock::time_point now = Clock::now();
+      worst_ = std::max(worst_, Milliseconds(now - last_) - 1000.0);
+      last_ = now;
+    });
+  }
+  void Start() {
+    worst_ = 0;
+    last_ = Clock::now();
+    timer_.start(1000);
+  }
+  double Stop() {
+    timer_.stop();
+    return worst_;
+  }
+
+ private:
+  QTimer timer_;
+  Clock::time_point last_;
+  double worst_ = 0;
+};
+
+// Serves the interface thread until `done` holds.
+template <class Done>
+void ServeUntil(Done done) {
+  while (!done()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+void StatusRun(QMdiArea& area, TickWatch& ticks) {
+  CFIXMultiDocViewManager manager;
+  manager.OpenStatusWindow(&area);
+  if (manager.CreateMultiDocViewFramework(&area) == STATUS_FAILED) {
+    std::printf("status view not bound\n");
+    return;
+  }
+  auto* view = qobject_cast<CFIXStatusView*>(area.subWindowList().front()->widget());
+  const StatusLineModel& lines = view->Lines();
+  CStatusLineHub hub(&manager, nullptr);
+  const long residentBefore = ResidentKilobytes();
+
+  const int paced = kSenders * kLinesPerSecond * kSeconds;
+  std::atomic<int> sent{0};
+  std::atomic<long long> lastSend{0};
+  const Clock::time_point start = Clock::now();
+  ticks.Start();
+  std::vector<std::thread> senders;
+  for (int sender = 0; sender < kSenders; ++sender) {
+    senders.emplace_back([&, sender] {
+      const auto gap = std::chrono::nanoseconds(1000000000 / kLinesPerSecond);
+      for (int line = 0; line < kLinesPerSecond * kSeconds; ++line) {
+        std::this_thread::sleep_until(start + gap * line);
+        hub.DisplayStatusStringInListView(
+            "Status line " + std::to_string(line) + " from sender " + std::to_string(sender), 0, -1);
+        lastSend.store(Clock::now().time_since_epoch().count());
+        ++sent;
+      }
+    });
+  }
+  ServeUntil([&] { return sent.load() == paced && lines.rowCount() == paced; });
+  const Clock::time_point shown = Clock::now();
+  const double worstTick = ticks.Stop();
+  for (std::thread& sender : senders) sender.join();
+  const Clock::time_point last{Clock::duration(lastSend.load())};
+  std::printf("status view: %d lines from %d threads in %d s\n", paced, kSenders, kSeconds);
+  std::printf("  worst tick delay            %8.1f ms (target < 50)\n", worstTick);
+  std::printf("  last line shown after       %8.1f ms (target < 1000)\n", Milliseconds(shown - last));
+
+  // Up to a million lines, as fast as four threads send them.
+  ticks.Start();
+  senders.clear();
+  std::atomic<int> more{0};
+  const int rest = (kHeldLines - paced) / kSenders;
+  for (int sender = 0; sender < kSenders; ++sender) {
+    senders.emplace_back([&, sender] {
+      for (int line = 0; line < rest; ++line) {
+        hub.DisplayStatusStringInListView(
+            "Status line " + std::to_string(line) + " from sender " + std::to_string(sender), 0, -1);
+      }
+      ++more;
+    });
+  }
+  ServeUntil([&] { return more.load() == kSenders && lines.rowCount() == paced + rest * kSenders; });
+  const double worstFill = ticks.Stop();
+  for (std::thread& sender : senders) sender.join();
+  QCoreApplication::processEvents();
+  const long residentAfter = ResidentKilobytes();
+  const int held = lines.rowCount();
+  std::printf("  filled to %d lines, worst tick delay while filling %.1f ms\n", held, worstFill);
+  std::printf("  memory per held line        %8.1f bytes (target <= 200; model alone %.1f)\n",
+              (residentAfter - residentBefore) * 1024.0 / held,
+              static_cast<double>(lines.HeldBytes()) / held);
+}
+
+// The bookkeeping's feed, as the view manager passes it on while the window is open.
+class OpenConnectionLog : public CConnectionLogViewRefresher {
+ public:
+  CFIXConnectionLogView* view = nullptr;
+  StatusWord RefreshConnectionLogView(CThreadSafeHash* map) override {
+    return view != nullptr ? view->RefreshConnectionLogView(map, 0) : STATUS_OK;
+  }
+  StatusWord RefreshConnectionLogView(const UIConnectionStatus* record) override {
+    return view != nullptr ? view->RefreshConnectionLogView(record, 0) : STATUS_OK;
+  }
+};
+
+std::unique_ptr<InfoMessage> DealerEventOf(int dealer, std::uint32_t status, std::uint32_t time) {
+  char key[6];
+  std::snprintf(key, sizeof key, "%05d", dealer);
+  DealerEvent event{.dealerId = "DLR" + std::to_string(dealer),
+                    .groupId = "GRP" + std::to_string(dealer % 50),
+                    .dealerKey = key,
+                    .status = status,
+                    .time = time};
+  return std::make_unique<InfoMessage>(EngineSimulator::MakeInfoMessage(event));
+}
+
+void ConnectionLogRun(QMdiArea& area, TickWatch& ticks) {
+  OpenConnectionLog feed;
+  CFIXConnectionInfoManager bookkeeping(&feed);
+  for (int dealer = 0; dealer < kDealers; ++dealer) {
+    bookkeeping.ProcessInformationReceived(DealerEventOf(dealer, 1, 1000), 248, 0);
+  }
+  auto* view = new CFIXConnectionLogView(false);
+  auto* frame = area.addSubWindow(view);
+  view->OnInitialUpdate(frame);
+  frame->show();
+  feed.view = view;
+  const ConnectionLogModel& rows = view->Rows();
+
+  ticks.Start();
+  const Clock::time_point opened = Clock::now();
+  view->RefreshConnectionLogView(bookkeeping.GetDealerwiseConnectionStatus(), 0);
+  ServeUntil([&] { return rows.rowCount() == kDealers; });
+  const Clock::time_point mapShown = Clock::now();
+
+  // Ten events every millisecond on the interface thread, as posted events arrive.
+  const int total = kEventsPerSecond * kSeconds;
+  int sent = 0;
+  int lastDealer = 0;
+  std::uint32_t lastTime = 0;
+  Clock::time_point lastEvent;
+  const Clock::time_point start = Clock::now();
+  QTimer events;
+  events.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&events, &QTimer::timeout, [&] {
+    const int due = std::min<int>(
+        total, static_cast<int>(Milliseconds(Clock::now() - start) * kEventsPerSecond / 1000.0));
+    for (; sent < due; ++sent) {
+      lastDealer = (sent * 7919) % kDealers;
+      lastTime = 2000 + static_cast<std::uint32_t>(sent);
+      bookkeeping.ProcessInformationReceived(DealerEventOf(lastDealer, sent % 2 ? 3 : 1, lastTime),
+                                             248, 0);
+    }
+    if (sent == total) lastEvent = Clock::now();
+  });
+  events.start(1);
+  ServeUntil([&] { return sent == total; });
+  events.stop();
+  ServeUntil([&] {
+    return rows.data(rows.index(lastDealer, 0)).toString().toStdString() ==
+           MonthDayYearTimeText(EngineStampWallTime(lastTime));
+  });
+  const Clock::time_point shown = Clock::now();
+  const double worstTick = ticks.Stop();
+  std::printf("connection log: %d dealers, then %d events in %d s\n", kDealers, total, kSeconds);
+  std::printf("  whole map shown after       %8.1f ms\n", Milliseconds(mapShown - opened));
+  std::printf("  worst tick delay            %8.1f ms (target < 50)\n", worstTick);
+  std::printf("  last row shown after        %8.1f ms (target < 1000)\n",
+              Milliseconds(shown - lastEvent));
+  feed.view = nullptr;
+  delete frame;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const fs::path site = fs::temp_directory_path() / ("tarven-status-view-" + std::to_string(getpid()));
+  fs::create_directories(site);
+  fs::current_path(site);
+  {
+    QApplication application(argc, argv);
+    auto frontEnd = std::make_unique<CUtilityManager>();
+    m_pcUtilityManager.store(frontEnd.get());
+    frontEnd->InitializeErrorLog();
+    frontEnd->StartLogWriterThread();
+    {
+      QMainWindow window;
+      auto* area = new QMdiArea;
+      window.setCentralWidget(area);
+      window.resize(1200, 800);
+      window.show();
+      TickWatch ticks;
+      StatusRun(*area, ticks);
+      ConnectionLogRun(*area, ticks);
+    }
+    m_pcUtilityManager.store(nullptr);
+  }
+  fs::current_path(fs::temp_directory_path());
+  fs::remove_all(site);
+  return 0;
+}

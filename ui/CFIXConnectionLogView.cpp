@@ -1,0 +1,184 @@
+#include "ui/CFIXConnectionLogView.h"
+
+#include <QMdiSubWindow>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "foundation/CThreadSafeHash.h"
+#include "foundation/ErrorReport.h"
+
+namespace {
+constexpr const char* kClassName = "CFIXConnectionLogView";
+constexpr const char* kFunctionName = "RefreshConnectionLogView";
+
+QueuedConnectionRecord CopyOf(const void* record, std::uint16_t sessionMode) {
+  QueuedConnectionRecord queued;
+  std::memcpy(static_cast<void*>(&queued.record), record, sizeof queued.record);
+  queued.sessionMode = sessionMode;
+  return queued;
+}
+}  // namespace
+
+CFIXConnectionLogView::CFIXConnectionLogView(bool sessionColumn, QWidget* parent)
+    : CDisplayView(parent), m_cModel(sessionColumn), m_thDisplay(&ConnectionLogThreadProc, this) {
+  SetDisplayModel(&m_cModel);
+}
+
+CFIXConnectionLogView::~CFIXConnectionLogView() {
+  // The display thread never waits for this thread, so the join cannot lock up.
+  m_bStop.store(true);
+  m_evWake.Set();
+  if (m_thDisplay.joinable()) m_thDisplay.join();
+  CleanUp();
+}
+
+StatusWord CFIXConnectionLogView::RefreshConnectionLogView(CThreadSafeHash* dealerMap,
+                                                           std::uint16_t sessionMode) {
+  ErrorReport report(kClassName, kFunctionName);
+  if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
+  if (dealerMap == nullptr) {
+    report.Report(-9950, SEVERITY_LOW, "Paremeter null");
+    return STATUS_FAILED;
+  }
+  if (dealerMap->GetCount() == 0) {
+    report.Report(-10000, SEVERITY_LOW, "No dealer in list");
+    return STATUS_FAILED;
+  }
+  // Copied outside the queue lock, then queued in one take of it.
+  std::deque<QueuedConnectionRecord> copies;
+  bool complete = true;
+  POSITION position = dealerMap->GetStartPosition();
+  std::string key;
+  void* value = nullptr;
+  while (position != nullptr) {
+    dealerMap->GetNextAssoc(position, key, value);
+    if (value == nullptr) {
+      report.Report(-10000, SEVERITY_LOW, "Dealer is NULL");
+      complete = false;
+      break;
+    }
+    copies.push_back(CopyOf(value, sessionMode));
+  }
+  {
+    std::lock_guard lock(m_csQueue);
+    m_dqRecords.insert(m_dqRecords.end(), std::make_move_iterator(copies.begin()),
+                       std::make_move_iterator(copies.end()));
+  }
+  // Copies queued before a bad entry are shown at the next wake.
+  if (!complete) return STATUS_FAILED;
+  m_evWake.Set();
+  return STATUS_OK;
+}
+
+StatusWord CFIXConnectionLogView::RefreshConnectionLogView(const UIConnectionStatus* record,
+                                                           std::uint16_t sessionMode) {
+  ErrorReport report(kClassName, kFunctionName);
+  if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
+  if (record == nullptr) {
+    report.Report(-9950, SEVERITY_LOW, "UI ConnectionStatus is null");
+    return STATUS_FAILED;
+  }
+  Queue(*record, sessionMode);
+  m_evWake.Set();
+  return STATUS_OK;
+}
+
+void CFIXConnectionLogView::Queue(const UIConnectionStatus& record, std::uint16_t sessionMode) {
+  QueuedConnectionRecord copy = CopyOf(&record, sessionMode);
+  std::lock_guard lock(m_csQueue);
+  m_dqRecords.push_back(copy);
+}
+
+StatusWord CFIXConnectionLogView::UpdateConnectionLogRow(const UIConnectionStatus* record,
+                                                         std::uint16_t sessionMode) {
+  if (record == nullptr) return STATUS_FAILED;
+  // Whatever the display thread handed over comes first, so the rows stay in order.
+  ApplyHandedOver();
+  const ConnectionLogChange change = m_cRows.Apply(CopyOf(record, sessionMode));
+  m_cModel.ApplyChanges(std::span(&change, 1));
+  viewport()->update();
+  scrollToBottom();
+  return STATUS_OK;
+}
+
+StatusWord CFIXConnectionLogView::ClearConnectionLogView() {
+  {
+    std::lock_guard lock(m_mxHandOver);
+    m_vHandedOver.clear();
+  }
+  m_cRows.Clear();
+  m_cModel.Clear();
+  return STATUS_OK;
+}
+
+void CFIXConnectionLogView::OnInitialUpdate(QMdiSubWindow* frame) {
+  CDisplayView::OnInitialUpdate(frame);
+  if (frame != nullptr) {
+    frame->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    frame->setWindowTitle(QStringLiteral("Connection Log View."));
+  }
+  ApplyBackgroundColour();
+}
+
+void CFIXConnectionLogView::ConnectionLogThreadProc(CFIXConnectionLogView* view) {
+  for (;;) {
+    view->m_evWake.Wait();
+    // One wake drains the whole queue, in turns of what was queued so far.
+    for (;;) {
+      if (view->m_bStop.load()) return;
+      std::deque<QueuedConnectionRecord> taken;
+      {
+        std::lock_guard lock(view->m_csQueue);
+        taken.swap(view->m_dqRecords);
+      }
+      if (taken.empty()) break;
+      std::vector<ConnectionLogChange> changes;
+      changes.reserve(taken.size());
+      for (const QueuedConnectionRecord& queued : taken) {
+        // Records not yet applied are freed with `taken` or in CleanUp.
+        if (view->m_bStop.load()) return;
+        changes.push_back(view->m_cRows.Apply(queued));
+      }
+      view->HandOver(std::move(changes));
+    }
+  }
+}
+
+void CFIXConnectionLogView::HandOver(std::vector<ConnectionLogChange>&& changes) {
+  bool wake = false;
+  {
+    std::lock_guard lock(m_mxHandOver);
+    if (m_vHandedOver.empty()) {
+      m_vHandedOver = std::move(changes);
+    } else {
+      m_vHandedOver.insert(m_vHandedOver.end(), changes.begin(), changes.end());
+    }
+    wake = !m_bHandOverPosted;
+    m_bHandOverPosted = true;
+  }
+  if (wake) m_cApply.Post();
+}
+
+void CFIXConnectionLogView::ApplyHandedOver() {
+  std::vector<ConnectionLogChange> changes;
+  {
+    std::lock_guard lock(m_mxHandOver);
+    changes.swap(m_vHandedOver);
+    m_bHandOverPosted = false;
+  }
+  if (changes.empty()) return;
+  m_cModel.ApplyChanges(changes);
+  viewport()->update();
+  scrollToBottom();
+}
+
+void CFIXConnectionLogView::CleanUp() {
+  {
+    std::lock_guard lock(m_csQueue);
+    m_dqRecords.clear();
+  }
+  m_cRows.Clear();
+  std::lock_guard lock(m_mxHandOver);
+  m_vHandedOver.clear();
+}
