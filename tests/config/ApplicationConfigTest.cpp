@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "config/ApplicationConfig.h"
 #include "config/DatabaseConfig.h"
@@ -179,13 +181,18 @@ TEST_F(ApplicationConfigTest, RejectedFilesNameTheirFirstFault) {
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.messages), Failed(c.detail)) << c.messages;
 }
 
-TEST(ApplicationConstants, TheConstructorSetsItsDefaults) {
-  const ApplicationConstants record;
-  EXPECT_EQ(+record.ErrorLogDrainer, 1);
-  EXPECT_EQ(+record.ErrorLogDrainerFileSize, 100);
-  EXPECT_EQ(+record.ForceSockDisconnect, 0);
-  EXPECT_EQ(+record.SessionModeFlag, 0u);
-  EXPECT_EQ(+record.IsPrimary, 0);
+TEST(ApplicationConstants, TheConstructorZeroesAllButItsTwoNonZeroDefaults) {
+  // Built over bytes that are not zero, so a byte the constructor misses shows.
+  alignas(ApplicationConstants) unsigned char storage[sizeof(ApplicationConstants)];
+  std::memset(storage, 0xAB, sizeof storage);
+  const auto* record = new (storage) ApplicationConstants;
+  ASSERT_EQ(static_cast<const void*>(record), static_cast<const void*>(storage));
+  for (std::size_t i = 0; i < sizeof storage; ++i) {
+    // ErrorLogDrainer (i16 at 3460) is 1 and ErrorLogDrainerFileSize (i16 at 3462) 100.
+    const unsigned char expected = i == 3460 ? 1 : i == 3462 ? 100 : 0;
+    ASSERT_EQ(storage[i], expected) << "byte " << i;
+  }
+  static_assert(std::is_trivially_destructible_v<ApplicationConstants>);
 }
 
 }  // namespace
