@@ -186,7 +186,7 @@ constexpr int kCannotDrop = 77;
 
 int RunUnprivileged(const std::filesystem::path& folder, const std::function<int()>& check) {
   const pid_t child = fork();
-  if (child < 0) return kCannotDrop;
+  if (child < 0) return -1;
   if (child == 0) {
     if (geteuid() == 0) {
       constexpr uid_t kNobody = 65534;
@@ -219,7 +219,7 @@ TEST_F(CRegistryTest, AReadOnlyFolderRefusesWrites) {
     if (read != 1 || std::strcmp(buffer, "-1") != 0) return 5;
     return 0;
   });
-  if (result == kCannotDrop) GTEST_SKIP() << "no unprivileged user to run as";
+  if (result == kCannotDrop) GTEST_SKIP() << "cannot run as an unprivileged user here";
   EXPECT_EQ(result, 0) << "the failed step";
 }
 
