@@ -61,13 +61,15 @@ class CFIXModerator {
   StatusWord FetchDBInformationFromRegistry();
 
   // --- Requests (interface thread); each queues one AncillaryRequest ------------
-  // Sets GATEWAY_STATE_STARTING, then queues the start.
+  // Only from GATEWAY_STATE_IDLE: sets GATEWAY_STATE_STARTING, then queues the start.
+  // In any other state the Start is refused and the state is left as it was.
   StatusWord OnStartFIXGateway();
   StatusWord OnStartTransRecovery();
   StatusWord OnStartNonTransRecovery();
   StatusWord OnFetchNonTransRecoverySysConfiguration();
   StatusWord CreateNStartAncillaryDrainerFramework();
-  // Ends the worker thread after the request in hand, serving the interface meanwhile.
+  // Ends the worker thread after the request in hand, serving the interface meanwhile;
+  // with or without a logging front end.
   StatusWord ResetAncillaryDrainerFramework();
 
   // --- The worker's operations --------------------------------------------------
@@ -94,10 +96,12 @@ class CFIXModerator {
   StatusWord DisplayStatusString(std::string text, int statusType);
 
   // --- Engine callbacks (engine threads) -----------------------------------------
-  static StatusWord ProcessErrorInfoInGUI(RenderInfoInGUIMsg* message, int size);
-  static StatusWord InformationReceived(char* record, int size);
-  static StatusWord VerInformationReceived(const char* version, int size);
-  static StatusWord RecoveryInformationReceived(short code);
+  // Nothing escapes them into the engine: an exception is logged and answered with
+  // STATUS_FAILED.
+  static StatusWord ProcessErrorInfoInGUI(RenderInfoInGUIMsg* message, int size) noexcept;
+  static StatusWord InformationReceived(char* record, int size) noexcept;
+  static StatusWord VerInformationReceived(const char* version, int size) noexcept;
+  static StatusWord RecoveryInformationReceived(short code) noexcept;
   // Copies an engine event (at most 248 bytes), applies its session-mode marker and
   // posts it to the main window with the mode now in force; never waits.
   StatusWord ProcessInformationReceived(char* record, int size);
@@ -200,6 +204,11 @@ class CFIXModerator {
 
   StatusWord InitialiseDataMembers();
   StatusWord CleanUp();
+  // The callbacks' bodies, which may throw; the callbacks catch at their boundary.
+  static StatusWord ShowEngineError(RenderInfoInGUIMsg* message, int size);
+  static StatusWord PassInformationOn(char* record, int size);
+  static StatusWord PassVersionOn(const char* version, int size);
+  static StatusWord PassRecoveryCodeOn(short code);
   StatusWord QueueRequest(std::uint32_t code);
   using EngineRecordCall = StatusWord (*)(const char* record, std::int32_t length);
   // Builds the record, hands it to the engine and wipes it; with a failure text, a

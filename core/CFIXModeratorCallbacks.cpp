@@ -3,6 +3,7 @@
 // interface without waiting for it, and the posted dealer events on their way in.
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <shared_mutex>
 
@@ -32,6 +33,31 @@ void LogFailure(const char* functionName, std::int32_t code, std::int32_t severi
                 const char* text) {
   ErrorReport report(kClassName, functionName);
   report.Report(code, severity, text);
+}
+
+// Logs what escaped a callback. Nothing may leave it: a second failure while
+// logging (memory gone) leaves only the answer to say what happened.
+void LogEscapedException(const char* functionName, const char* what) noexcept {
+  try {
+    ErrorReport report(kClassName, functionName);
+    report.ReportFormatted(-10000, SEVERITY_HIGH, 0, "Exception in engine callback: %s", what);
+  } catch (...) {
+  }
+}
+
+// The engine calls through its C interface, where an exception would end the
+// process: each callback's body runs here, and whatever it throws becomes a logged
+// failure answered to the engine.
+template <class Body>
+StatusWord AtEngineBoundary(const char* functionName, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    LogEscapedException(functionName, error.what());
+  } catch (...) {
+    LogEscapedException(functionName, "unknown exception");
+  }
+  return STATUS_FAILED;
 }
 
 }  // namespace
@@ -88,7 +114,11 @@ StatusWord CFIXModerator::InitialiseFIXEngineCallBack() {
   return result;
 }
 
-StatusWord CFIXModerator::ProcessErrorInfoInGUI(RenderInfoInGUIMsg* message, int size) {
+StatusWord CFIXModerator::ProcessErrorInfoInGUI(RenderInfoInGUIMsg* message, int size) noexcept {
+  return AtEngineBoundary("ProcessErrorInfoInGUI", [&] { return ShowEngineError(message, size); });
+}
+
+StatusWord CFIXModerator::ShowEngineError(RenderInfoInGUIMsg* message, int size) {
   ErrorReport report(kClassName, "ProcessErrorInfoInGUI");
   if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
   if (message == nullptr) {
@@ -112,7 +142,11 @@ StatusWord CFIXModerator::ProcessErrorInfoInGUI(RenderInfoInGUIMsg* message, int
   return moderator->DisplayInListView(line, 0, statusType);
 }
 
-StatusWord CFIXModerator::InformationReceived(char* record, int size) {
+StatusWord CFIXModerator::InformationReceived(char* record, int size) noexcept {
+  return AtEngineBoundary("InformationReceived", [&] { return PassInformationOn(record, size); });
+}
+
+StatusWord CFIXModerator::PassInformationOn(char* record, int size) {
   if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
   if (record == nullptr) {
     LogFailure("InformationReceived", -9950, SEVERITY_HIGH, "InfoMessage NULL.");
@@ -195,7 +229,11 @@ StatusWord CFIXModerator::ProcessPostedInformation(std::unique_ptr<InfoMessage> 
   return result;
 }
 
-StatusWord CFIXModerator::VerInformationReceived(const char* version, int size) {
+StatusWord CFIXModerator::VerInformationReceived(const char* version, int size) noexcept {
+  return AtEngineBoundary("VerInformationReceived", [&] { return PassVersionOn(version, size); });
+}
+
+StatusWord CFIXModerator::PassVersionOn(const char* version, int size) {
   ErrorReport report(kClassName, "VerInformationReceived");
   if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
   if (version == nullptr) {
@@ -213,7 +251,11 @@ StatusWord CFIXModerator::VerInformationReceived(const char* version, int size) 
   return STATUS_OK;
 }
 
-StatusWord CFIXModerator::RecoveryInformationReceived(short code) {
+StatusWord CFIXModerator::RecoveryInformationReceived(short code) noexcept {
+  return AtEngineBoundary("RecoveryInformationReceived", [&] { return PassRecoveryCodeOn(code); });
+}
+
+StatusWord CFIXModerator::PassRecoveryCodeOn(short code) {
   std::shared_lock gate(CallbackGate());
   CFIXModerator* moderator = m_pcFIXModerator.load();
   if (moderator == nullptr) return STATUS_OK;

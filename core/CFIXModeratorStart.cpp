@@ -41,7 +41,14 @@ StatusWord CFIXModerator::QueueRequest(std::uint32_t code) {
     report.Report(-9950, SEVERITY_HIGH, "AncillaryDrainer null.");
     return STATUS_FAILED;
   }
-  if (code == ANCILLARY_START_GATEWAY) m_ulGatewayState.store(GATEWAY_STATE_STARTING);
+  if (code == ANCILLARY_START_GATEWAY) {
+    // A Start is taken only from idle, in one step, so a refused one (a second
+    // Start, a Start after Stop) leaves the state as it was.
+    std::uint32_t expected = GATEWAY_STATE_IDLE;
+    if (!m_ulGatewayState.compare_exchange_strong(expected, GATEWAY_STATE_STARTING)) {
+      return STATUS_FAILED;
+    }
+  }
   auto request = std::make_unique<AncillaryRequest>();
   request->code = code;
   // After Stop the worker has ended: a request stored now would never run, so it
@@ -85,11 +92,12 @@ StatusWord CFIXModerator::CreateNStartAncillaryDrainerFramework() {
 
 StatusWord CFIXModerator::ResetAncillaryDrainerFramework() {
   ErrorReport report(kClassName, "ResetAncillaryDrainerFramework");
-  if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
   if (!m_pcAncillaryDrainer) {
-    report.Report(-9950, SEVERITY_HIGH, "AncillaryDrainer null.");
+    if (ErrorReport::HasFrontEnd()) report.Report(-9950, SEVERITY_HIGH, "AncillaryDrainer null.");
     return STATUS_FAILED;
   }
+  // Whatever the front end: the clean-up deletes what a request in hand works on
+  // only once this has returned.
   m_pcAncillaryDrainer->ResetDrainerFramework();
   return STATUS_OK;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/AgentRecords.h"
+#include "core/CStatusLineHub.h"
 #include "core/CTCPConnectWrapper.h"
 #include "engine/Corvelle.h"
 #include "platform/TcpClient.h"
@@ -65,6 +66,24 @@ std::vector<std::string> MessagesOf(const std::vector<std::string>& lines) {
   for (const auto& line : lines) messages.push_back(FieldsOf(line).message);
   return messages;
 }
+
+// The status view behind the hub: records the lines it is handed.
+class LineRecorder : public CStatusViewSink {
+ public:
+  StatusWord DisplayStatusInformation(const std::string& text, std::uint32_t) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(text);
+    return STATUS_OK;
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
 
 // Every test starts and ends with the process's link closed and default time-outs.
 class AgentLinkTest : public ::testing::Test {
@@ -131,6 +150,100 @@ TEST_F(AgentLinkTest, RequestsAndStatusTextsArriveByteForByte) {
   EXPECT_EQ(fields.message, "Connected to ULMA Agent.");
   EXPECT_EQ(fields.className, "");
   EXPECT_EQ(fields.functionName, "");
+}
+
+// Status lines through the hub reach a real agent: types 2 and 3, from any thread,
+// as the agent's text with current state "1" and "2", in the order the view got
+// them; types 1 and -1 stay away from the agent, and log flag 0 keeps a line out of
+// the error log whatever its type.
+TEST_F(AgentLinkTest, TheHubSendsTypes2And3ToTheAgent) {
+  FixedClock clock(2026, 12, 18, 9, 5, 7);
+  AgentListener agent;
+  AgentLink link;
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(agent, link));
+  LineRecorder view;
+  CStatusLineHub hub(&view, &link);
+
+  EXPECT_EQ(hub.DisplayStatusStringInListView("Starting the TARVEN Gateway...", 1, 2), STATUS_OK);
+  EXPECT_EQ(hub.DisplayStatusStringInListView("Checking the Database connection for OMS...", 1, -1),
+            STATUS_OK);
+  EXPECT_EQ(hub.DisplayStatusStringInListView("engine says one", 0, 1), STATUS_OK);
+  EXPECT_EQ(hub.DisplayStatusStringInListView("engine \"link\" down", 0, 3), STATUS_OK);
+  // Lines of type 2 from several threads at once: each reaches the agent whole.
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 4; ++t) {
+    senders.emplace_back([&hub, t] {
+      for (int i = 0; i < 25; ++i) {
+        hub.DisplayStatusStringInListView("worker " + std::to_string(t) + " line " +
+                                              std::to_string(i),
+                                          1, 2);
+      }
+    });
+  }
+  for (std::thread& sender : senders) sender.join();
+
+  EXPECT_EQ(agent.ReadFrame(), StatusText("Starting the TARVEN Gateway...", "1"));
+  EXPECT_EQ(agent.ReadFrame(), StatusText("engine \\\"link\\\" down", "2"));
+  // The agent sees the threads' lines in the order the view saw them.
+  const std::vector<std::string> shown = view.Lines();
+  ASSERT_EQ(shown.size(), 104u);
+  for (std::size_t i = 4; i < shown.size(); ++i) {
+    EXPECT_EQ(agent.ReadFrame(), StatusText(shown[i], "1"));
+  }
+  EXPECT_FALSE(agent.ReadFrame(100));
+
+  const std::vector<std::string> messages = MessagesOf(site_->LogLines());
+  ASSERT_EQ(messages.size(), 103u);
+  EXPECT_EQ(messages[0], "Connected to ULMA Agent.");
+  EXPECT_EQ(messages[1], "09 : 05 : 07 | Starting the TARVEN Gateway...");
+  EXPECT_EQ(messages[2], "09 : 05 : 07 | Checking the Database connection for OMS...");
+}
+
+// Without an agent the hub answers the view's status: with no link installed, with a
+// link never configured (no library call, nothing logged), and with a configured
+// link whose agent is not there, which logs "Send to Host Failed." once for the
+// outage and never "DisplayStatusInformation failed".
+TEST_F(AgentLinkTest, WithoutAnAgentTheHubAnswersTheViewsStatus) {
+  struct Case {
+    const char* name;
+    bool installed;
+    AgentLinkSettings settings;
+    std::vector<std::string> logged;
+  };
+  const std::uint16_t freePort = AgentListener::FreePort();
+  const Case cases[] = {
+      {"no link installed", false, {}, {}},
+      {"link not configured", true, {0, "127.0.0.1", freePort}, {}},
+      {"agent unreachable", true, {1, "127.0.0.1", freePort},
+       {"Connect to Host Failed.", "Send to Host Failed."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetLibrary();
+    FreshLog();
+    FixedClock clock(2026, 12, 18, 9, 5, 7);
+    AgentLink link(c.settings);
+    link.ConnectAtStartUp();
+    LineRecorder view;
+    CStatusLineHub hub(&view, c.installed ? &link : nullptr);
+    for (int type : {2, 3, 2}) {
+      EXPECT_EQ(hub.DisplayStatusStringInListView("type " + std::to_string(type), 1, type),
+                STATUS_OK);
+      EXPECT_EQ(hub.DisplayStatusStringInListView("engine " + std::to_string(type), 0, type),
+                STATUS_OK);
+    }
+    EXPECT_EQ(view.Lines().size(), 6u);
+    // The status lines of log flag 1 are logged behind their time, the rest are the link's.
+    const std::vector<std::string> lines = site_->LogLines();
+    std::vector<std::string> errors;
+    std::vector<std::string> statusLines;
+    for (const std::string& line : lines) {
+      (FieldsOf(line).className == "?" ? statusLines : errors).push_back(line);
+    }
+    EXPECT_EQ(MessagesOf(errors), c.logged);
+    EXPECT_EQ(statusLines, (std::vector<std::string>{"09 : 05 : 07 | type 2", "09 : 05 : 07 | type 3",
+                                                     "09 : 05 : 07 | type 2"}));
+  }
 }
 
 TEST_F(AgentLinkTest, ConnectRequestCutsTheAddressAndKeepsTheLowPortBits) {

@@ -1,18 +1,36 @@
 // The moderator's edges: construction without usable configuration, the status-line
-// hub's log line, and the engine callbacks as they hand reports to the interface.
+// hub's log line, the engine callbacks as they hand reports to the interface, which
+// states take a Start, and the end of the worker before what it works on is deleted.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/CAncillaryDrainer.h"
 #include "core/CFIXModerator.h"
 #include "core/CStatusLineHub.h"
+#include "foundation/CUtilityManager.h"
 #include "engine/EngineSimulator.h"
 #include "tests/core/RecordingOperatorInterface.h"
 #include "tests/support/LogSite.h"
 #include "tests/support/TestSite.h"
+
+namespace {
+
+// The messages of the error lines, without the worker's thread-state lines.
+std::vector<std::string> ErrorMessagesOf(const std::vector<std::string>& lines) {
+  std::vector<std::string> messages;
+  for (const std::string& message : Messages(lines)) {
+    if (!message.ends_with("|")) messages.push_back(message);
+  }
+  return messages;
+}
+
+}  // namespace
 
 TEST(CFIXModerator, MissingStartupFileEndsStartUpWithItsLines) {
   LogSite site;
@@ -111,4 +129,78 @@ TEST(CFIXModerator, CallbacksHandReportsToTheInterface) {
   EXPECT_EQ(ui.mainWindow.Messages().size(), 3u);
   EXPECT_EQ(ui.view.Lines().size(), 1u);
   EngineSimulator::Reset();
+}
+
+// A Start is taken only from idle; in any other state it is refused, stores nothing
+// and leaves the state as it was (Stopped above all: nothing may leave it).
+TEST(CFIXModerator, AStartIsTakenOnlyFromIdle) {
+  struct Case {
+    const char* name;
+    std::uint32_t state;
+    bool workerStopped;  // Stop ended the worker before
+    StatusWord answer;
+    std::uint32_t stateAfter;
+  };
+  const Case cases[] = {
+      {"idle", GATEWAY_STATE_IDLE, false, STATUS_OK, GATEWAY_STATE_STARTING},
+      {"starting", GATEWAY_STATE_STARTING, false, STATUS_FAILED, GATEWAY_STATE_STARTING},
+      {"running", GATEWAY_STATE_RUNNING, false, STATUS_FAILED, GATEWAY_STATE_RUNNING},
+      {"stopped", GATEWAY_STATE_STOPPED, true, STATUS_FAILED, GATEWAY_STATE_STOPPED},
+  };
+  const std::vector<std::string> constructionLines = {
+      "Failed to allocate menory for Config Files.", "InitialiseDataMembers failed."};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogSite site;
+    RecordingOperatorInterface ui;
+    auto moderator = std::make_unique<CFIXModerator>(ui.Seams());
+    m_pcFIXModerator.store(moderator.get());
+    ASSERT_EQ(moderator->CreateNStartAncillaryDrainerFramework(), STATUS_OK);
+    if (c.workerStopped) {
+      ASSERT_EQ(moderator->ResetAncillaryDrainerFramework(), STATUS_OK);
+    }
+    moderator->SetGatewayState(c.state);
+
+    EXPECT_EQ(moderator->OnStartFIXGateway(), c.answer);
+    EXPECT_EQ(moderator->GetGatewayState(), c.stateAfter);
+    if (c.answer == STATUS_OK) {
+      // The start went to the worker, which shows its first line.
+      EXPECT_TRUE(ui.view.WaitForAnyOf({"Starting the TARVEN Gateway..."}));
+      moderator.reset();
+      continue;
+    }
+    EXPECT_EQ(moderator->GetAncillaryDrainer()->GetStoreSize(), 0u);
+    moderator.reset();
+    EXPECT_TRUE(ui.view.Lines().empty());
+    EXPECT_EQ(ErrorMessagesOf(site.LogLines()), constructionLines);
+  }
+}
+
+// The clean-up ends the worker before it deletes the database handler, also when the
+// logging front end has already gone: a start held in the status view meanwhile
+// still finds its handler, and nothing is used after it is freed.
+TEST(CFIXModerator, CleanUpEndsTheWorkerWithoutAFrontEnd) {
+  LogSite site;
+  RecordingOperatorInterface ui;
+  ui.view.HoldOn("Starting the TARVEN Gateway...");
+  auto moderator = std::make_unique<CFIXModerator>(ui.Seams());
+  m_pcFIXModerator.store(moderator.get());
+  ASSERT_EQ(moderator->CreateNStartAncillaryDrainerFramework(), STATUS_OK);
+  ASSERT_EQ(moderator->OnStartFIXGateway(), STATUS_OK);
+  ASSERT_TRUE(ui.view.WaitUntilHeld());
+  ASSERT_NE(moderator->GetDBHandler(), nullptr);
+
+  // The front end is withdrawn, not deleted: the held line still holds its pointer.
+  CUtilityManager* const frontEnd = m_pcUtilityManager.exchange(nullptr);
+  CFIXModerator* const raw = moderator.release();
+  std::thread deleter([raw] { delete raw; });
+  // Time for a clean-up that does not wait for the worker to reach the handler.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const bool handlerKept = raw->GetDBHandler() != nullptr;
+  ui.view.Release();
+  deleter.join();
+  m_pcUtilityManager.store(frontEnd);
+
+  EXPECT_TRUE(handlerKept) << "the handler was deleted under a running start";
+  EXPECT_EQ(m_pcFIXModerator.load(), nullptr);
 }

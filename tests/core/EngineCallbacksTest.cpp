@@ -1,13 +1,20 @@
 // The engine's callbacks as the stand-in engine fires them from its event thread:
 // information records of every type and size, error records, the version and the
 // recovery code; the posted records' ownership; the session mode each event keeps;
-// and the requests the moderator sends to the engine, read back from its journal.
+// exceptions stopped at the callbacks; the moderator deleted while events pour in;
+// dealer events from several producer threads; and the requests the moderator
+// sends to the engine, read back from its journal.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/CFIXConnectionInfoManager.h"
@@ -369,4 +376,208 @@ TEST_F(EngineCallbacksTest, PassThroughsForwardAndLogTheirFailures) {
                                       "CleanSequenceNumberList failed",
                                       "GetLogGenerateConfig failed", "No connection history found.",
                                       "GetDealerConnectionHistory failed.", "Parameter null."}));
+}
+
+// An exception inside a callback (here an allocation that fails in the interface's
+// seam) stops at the callback's boundary: it is logged under the callback's name
+// and the engine is answered STATUS_FAILED; nothing reaches the engine's C side.
+TEST_F(EngineCallbacksTest, ExceptionsStopAtTheCallbackBoundary) {
+  ui.view.ThrowFromCalls(true);
+  ui.mainWindow.ThrowFromCalls(true);
+  ui.mainFrame.ThrowFromCalls(true);
+  InfoMessage record = EngineSimulator::MakeInfoMessage({.dealerKey = "K1"});
+  RenderInfoInGUIMsg error;
+  error.statusType = 2;
+  CopyBoundedText(error.text, "engine text");
+  struct Case {
+    const char* function;
+    std::function<StatusWord()> call;
+  };
+  const std::vector<Case> cases = {
+      {"InformationReceived",
+       [&] {
+         return CFIXModerator::InformationReceived(reinterpret_cast<char*>(&record), sizeof record);
+       }},
+      {"ProcessErrorInfoInGUI",
+       [&] { return CFIXModerator::ProcessErrorInfoInGUI(&error, sizeof error); }},
+      {"VerInformationReceived", [] { return CFIXModerator::VerInformationReceived("1.2.3", 5); }},
+      {"RecoveryInformationReceived", [] { return CFIXModerator::RecoveryInformationReceived(0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    StatusWord answer = STATUS_OK;
+    EXPECT_NO_THROW(answer = c.call());
+    EXPECT_EQ(answer, STATUS_FAILED);
+  }
+
+  std::vector<std::string> escaped;
+  for (const std::string& line : site.LogLines()) {
+    if (MessageOf(line) != "Exception in engine callback: std::bad_alloc") continue;
+    for (const Case& c : cases) {
+      if (line.find(std::string("| CFIXModerator | ") + c.function + " |") != std::string::npos) {
+        escaped.push_back(c.function);
+      }
+    }
+  }
+  EXPECT_EQ(escaped, (std::vector<std::string>{"InformationReceived", "ProcessErrorInfoInGUI",
+                                               "VerInformationReceived",
+                                               "RecoveryInformationReceived"}));
+  EXPECT_TRUE(ui.view.Lines().empty());
+  EXPECT_TRUE(ui.mainWindow.Messages().empty());
+}
+
+// The moderator is deleted while the engine's thread keeps delivering events of
+// every kind, round after round: each deletion waits for the callback in hand,
+// nothing reaches the interface after it, and every record posted before stays
+// whole with the window (the sanitizer runs check the rest: no use after free, no
+// leak, no race).
+TEST_F(EngineCallbacksTest, DeletedWhileCallbacksAreInFlight) {
+  // The engine's producer, stopped and joined whatever the test's outcome.
+  struct Pouring {
+    std::atomic<bool> on{true};
+    std::atomic<int> batches{0};
+    std::thread thread;
+    ~Pouring() {
+      on.store(false);
+      if (thread.joinable()) thread.join();
+    }
+  } pouring;
+  pouring.thread = std::thread([&pouring] {
+    for (int i = 0; pouring.on.load(); ++i) {
+      for (int j = 0; j < 20; ++j) {
+        const std::string key = std::to_string((i * 20 + j) % 1000);
+        EngineSimulator::ReportDealerEvent({.dealerKey = key});
+        EngineSimulator::ReportLinkEvent(EngineLink::Broadcast, 1);
+        EngineSimulator::ReportError(2, "line " + key);
+        EngineSimulator::ReportVersion("9." + key);
+        EngineSimulator::ReportRecoveryCode(1);
+      }
+      EngineSimulator::WaitUntilDelivered();
+      pouring.batches.fetch_add(1);
+    }
+  });
+
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    if (!moderator) {
+      moderator = std::make_unique<CFIXModerator>(ui.Seams());
+      m_pcFIXModerator.store(moderator.get());
+    }
+    ASSERT_TRUE(ui.mainWindow.WaitForCount(ui.mainWindow.Messages().size() + 50));
+    moderator.reset();
+    EXPECT_EQ(m_pcFIXModerator.load(), nullptr);
+    const std::size_t posted = ui.mainWindow.Messages().size();
+    const std::size_t lines = ui.view.Lines().size();
+    const std::size_t frameCalls = ui.mainFrame.Calls().size();
+    // Events go on arriving after the moderator has gone, and reach nothing.
+    const int after = pouring.batches.load() + 2;
+    while (pouring.batches.load() < after) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(ui.mainWindow.Messages().size(), posted);
+    EXPECT_EQ(ui.view.Lines().size(), lines);
+    EXPECT_EQ(ui.mainFrame.Calls().size(), frameCalls);
+  }
+  EXPECT_GT(ui.view.Lines().size(), 0u);
+  EXPECT_GT(ui.mainFrame.Calls().size(), 0u);
+  for (const auto& message : ui.mainWindow.Messages()) {
+    if (message.message != WM_CONNECT_EVENT_INFO) continue;
+    EXPECT_EQ(+message.record->connection.flag, 1u);
+  }
+}
+
+// Several threads report dealer events through the engine while the interface
+// thread applies what is posted: the dealer map, every dealer's history, the group
+// lists and the logged-in count are exactly what was sent. Each dealer belongs to
+// one producer, so its own events keep their order.
+TEST_F(EngineCallbacksTest, DealerEventsFromSeveralProducers) {
+  constexpr int kProducers = 4;
+  constexpr int kDealers = 25;  // per producer
+  auto key = [](int producer, int dealer) {
+    char text[8];
+    std::snprintf(text, sizeof text, "D%d%02d", producer, dealer);
+    return std::string(text);
+  };
+  constexpr std::uint32_t kIn = CONNECTION_STATUS_LOGGED_IN;
+  constexpr std::uint32_t kOff = CONNECTION_STATUS_LOGGED_OFF;
+  // Round by round over a producer's dealers: in, off, in, and off again for odd ones.
+  auto history = [&](int dealer) {
+    return dealer % 2 == 0 ? std::vector<std::uint32_t>{kIn, kOff, kIn}
+                           : std::vector<std::uint32_t>{kIn, kOff, kIn, kOff};
+  };
+
+  std::atomic<bool> producing{true};
+  std::thread interfaceThread([&] {
+    for (;;) {
+      const bool last = !producing.load();
+      DeliverDealerEvents();
+      if (last) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  std::vector<std::thread> producers;
+  for (int p = 0; p < kProducers; ++p) {
+    producers.emplace_back([&, p] {
+      for (std::size_t round = 0; round < 4; ++round) {
+        for (int d = 0; d < kDealers; ++d) {
+          const auto statuses = history(d);
+          if (round >= statuses.size()) continue;
+          EngineSimulator::ReportDealerEvent({.dealerId = "U" + key(p, d),
+                                              .groupId = "G" + std::to_string(p),
+                                              .dealerKey = key(p, d),
+                                              .status = statuses[round],
+                                              .time = static_cast<std::uint32_t>(round + 1)});
+        }
+      }
+    });
+  }
+  for (std::thread& producer : producers) producer.join();
+  ASSERT_TRUE(EngineSimulator::WaitUntilDelivered());
+  producing.store(false);
+  interfaceThread.join();
+
+  int loggedIn = 0;
+  CThreadSafeHash* dealers = moderator->GetDealerwiseConnectionStatus();
+  ASSERT_NE(dealers, nullptr);
+  EXPECT_EQ(dealers->GetCount(), kProducers * kDealers);
+  for (int p = 0; p < kProducers; ++p) {
+    std::ptrdiff_t groupLength = 0;
+    for (int d = 0; d < kDealers; ++d) {
+      SCOPED_TRACE(key(p, d));
+      const auto expected = history(d);
+      groupLength += static_cast<std::ptrdiff_t>(expected.size());
+      if (expected.back() == kIn) ++loggedIn;
+      void* value = nullptr;
+      ASSERT_TRUE(dealers->Lookup(key(p, d).c_str(), value));
+      UIConnectionStatus stored;
+      std::memcpy(static_cast<void*>(&stored), value, sizeof stored);
+      EXPECT_EQ(+stored.status, expected.back());
+      EXPECT_EQ(std::string(stored.dealerId), "U" + key(p, d));
+
+      CThreadSafePtrList* list = nullptr;
+      ASSERT_EQ(moderator->GetDealerConnectionHistory(key(p, d).c_str(), list), STATUS_OK);
+      std::vector<std::uint32_t> seen;
+      std::vector<std::uint32_t> times;
+      for (POSITION at = list->GetHeadPosition(); at != nullptr;) {
+        UIConnectionStatus copy;
+        std::memcpy(static_cast<void*>(&copy), list->GetNext(at), sizeof copy);
+        // Packed fields: copied out, never bound to a reference.
+        const std::uint32_t status = copy.status;
+        const std::uint32_t time = copy.time;
+        seen.push_back(status);
+        times.push_back(time);
+      }
+      EXPECT_EQ(seen, expected);
+      // Round r's event carries the time r + 1: each copy in its place.
+      std::vector<std::uint32_t> rounds(expected.size());
+      for (std::size_t r = 0; r < rounds.size(); ++r) rounds[r] = static_cast<std::uint32_t>(r + 1);
+      EXPECT_EQ(times, rounds);
+    }
+    CThreadSafePtrList* group = nullptr;
+    ASSERT_EQ(moderator->GetDealerIdListFromGroupId(("G" + std::to_string(p)).c_str(), group),
+              STATUS_OK);
+    EXPECT_EQ(group->GetCount(), groupLength);
+  }
+  EXPECT_EQ(moderator->GetConnectionCount(1), loggedIn);
+  EXPECT_EQ(loggedIn, kProducers * 13);
+  EXPECT_EQ(LoggedMessages(), (std::vector<std::string>{"Failed to allocate menory for Config Files.",
+                                                        "InitialiseDataMembers failed."}));
 }

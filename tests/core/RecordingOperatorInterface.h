@@ -4,14 +4,18 @@
 // thread only) records what it is handed, in order, under its own lock, so worker
 // and engine threads may call it while the test thread reads. The main window owns
 // every posted message it took, with its record, until it goes or hands it over.
+// The view, the main window and the main frame can be made to throw, as an
+// allocation in the interface's code that runs out; the view can hold a caller.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,13 +25,50 @@
 #include "engine/EngineMessages.h"
 #include "foundation/CThreadSafeHash.h"
 
-class RecordingStatusView : public CStatusViewSink {
+// A seam that, once told to, throws std::bad_alloc from every later call.
+class ThrowingSeam {
+ public:
+  void ThrowFromCalls(bool on) { throwing_.store(on); }
+
+ protected:
+  void ThrowWhenTold() const {
+    if (throwing_.load()) throw std::bad_alloc();
+  }
+
+ private:
+  std::atomic<bool> throwing_{false};
+};
+
+class RecordingStatusView : public CStatusViewSink, public ThrowingSeam {
  public:
   StatusWord DisplayStatusInformation(const std::string& text, std::uint32_t) override {
-    std::lock_guard lock(mutex_);
+    ThrowWhenTold();
+    std::unique_lock lock(mutex_);
     lines_.push_back(text);
     changed_.notify_all();
+    if (!holdText_.empty() && text == holdText_) {
+      held_ = true;
+      changed_.notify_all();
+      // Bounded, so a failed test cannot hang its worker for ever.
+      changed_.wait_for(lock, std::chrono::seconds(20), [&] { return released_; });
+    }
     return result_;
+  }
+  // The caller that hands in a line equal to `text` is held inside the view until
+  // Release; before any line is shown.
+  void HoldOn(std::string text) {
+    std::lock_guard lock(mutex_);
+    holdText_ = std::move(text);
+  }
+  // Waits until a caller is held; false on time-out.
+  bool WaitUntilHeld(std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return held_; });
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
   }
   std::vector<std::string> Lines() const {
     std::lock_guard lock(mutex_);
@@ -60,6 +101,9 @@ class RecordingStatusView : public CStatusViewSink {
   mutable std::condition_variable changed_;
   std::vector<std::string> lines_;
   StatusWord result_ = STATUS_OK;
+  std::string holdText_;
+  bool held_ = false;
+  bool released_ = false;
 };
 
 class RecordingMessageBoxes : public CMessageBoxPrompter {
@@ -83,7 +127,7 @@ class RecordingMessageBoxes : public CMessageBoxPrompter {
   std::vector<Box> boxes_;
 };
 
-class RecordingMainWindow : public CPostedMessageSink {
+class RecordingMainWindow : public CPostedMessageSink, public ThrowingSeam {
  public:
   // What was posted; the records stay with the window until it goes.
   struct Posted {
@@ -93,6 +137,7 @@ class RecordingMainWindow : public CPostedMessageSink {
     std::uint16_t sessionMode;
   };
   bool PostMessage(PostedMessage&& message) override {
+    ThrowWhenTold();
     std::lock_guard lock(mutex_);
     if (refuse_) return false;
     posted_.push_back(std::move(message));
@@ -132,13 +177,15 @@ class RecordingMainWindow : public CPostedMessageSink {
   bool refuse_ = false;
 };
 
-class RecordingMainFrame : public CMainFrameEntryPoints {
+class RecordingMainFrame : public CMainFrameEntryPoints, public ThrowingSeam {
  public:
   void SetApplicationTitle(const std::string& version) override {
+    ThrowWhenTold();
     std::lock_guard lock(mutex_);
     calls_.push_back("SetApplicationTitle(" + version + ")");
   }
   void DisableNonTransactionalRecoveryMenu(short code) override {
+    ThrowWhenTold();
     std::lock_guard lock(mutex_);
     calls_.push_back("DisableNonTransactionalRecoveryMenu(" + std::to_string(code) + ")");
   }
