@@ -4,26 +4,20 @@
 // with the gateway database on PostgreSQL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "config/ApplicationConfig.h"
-#include "config/DatabaseConfig.h"
-#include "config/StartupConfig.h"
 #include "core/CAncillaryDrainer.h"
 #include "core/CFIXModerator.h"
-#include "core/CMSMQHandler.h"
-#include "engine/EngineConfiguration.h"
 #include "engine/EngineSimulator.h"
-#include "foundation/BoundedText.h"
 #include "platform/OdbcSession.h"
 #include "platform/PosixQueue.h"
 #include "tests/core/RecordingOperatorInterface.h"
@@ -38,6 +32,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kTerminalId = "TERM0042";
+// 40 characters: the engine gets the first 32.
+constexpr const char* kOmsServer = "db-oms-primary-0001.north.tarven.example";
 constexpr const char* kSuccessLine = "Successfully Started the ULMA-TARVEN Gateway.";
 const std::vector<std::string> kFinalLines = {
     kSuccessLine, "Failed to start the TARVEN Gateway...",
@@ -194,33 +190,55 @@ std::vector<std::string> CallsOfTheStart() {
   return after;
 }
 
-// The journal keeps only each password's length.
-void MaskPassword(char* field, std::size_t size) {
-  bool ended = false;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (field[i] == 0) ended = true;
-    field[i] = ended ? 0 : '*';
+// An expected record typed byte by byte from the layout tables: every offset and
+// value is written out here, bytes not named stay zero.
+class ExpectedBytes {
+ public:
+  explicit ExpectedBytes(std::size_t size) : bytes_(size, 0) {}
+  void Text(std::size_t offset, const std::string& text) {
+    ASSERT_LE(offset + text.size(), bytes_.size());
+    std::memcpy(bytes_.data() + offset, text.data(), text.size());
   }
-}
+  void U16(std::size_t offset, std::uint16_t value) { Number(offset, value, 2); }
+  void U32(std::size_t offset, std::uint32_t value) { Number(offset, value, 4); }
+  const std::vector<unsigned char>& Bytes() const { return bytes_; }
+
+ private:
+  void Number(std::size_t offset, std::uint32_t value, std::size_t width) {
+    ASSERT_LE(offset + width, bytes_.size());
+    for (std::size_t i = 0; i < width; ++i) bytes_[offset + i] = (value >> (8 * i)) & 0xFF;  // little-endian
+  }
+  std::vector<unsigned char> bytes_;
+};
 
 // The first byte at which two records differ, or -1; the bytes themselves are never shown.
-long FirstDifference(const void* left, const void* right, std::size_t size) {
-  if (std::memcmp(left, right, size) == 0) return -1;
-  const auto* a = static_cast<const unsigned char*>(left);
-  const auto* b = static_cast<const unsigned char*>(right);
-  for (std::size_t i = 0; i < size; ++i) {
-    if (a[i] != b[i]) return static_cast<long>(i);
+long FirstDifference(const std::vector<unsigned char>& actual,
+                     const std::vector<unsigned char>& expected) {
+  if (actual.size() != expected.size()) return static_cast<long>(std::min(actual.size(), expected.size()));
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    if (actual[i] != expected[i]) return static_cast<long>(i);
   }
   return -1;
 }
 
-void FillPart(EngineDatabasePart& part, const Logon& logon) {
-  CopyBoundedText(part.databaseName, logon.database, 48);
-  CopyBoundedText(part.dsn, logon.dsn, 48);
-  CopyBoundedText(part.userId, logon.user, 13);
-  CopyBoundedText(part.password, logon.password, 13);
-  CopyBoundedText(part.databaseKind, "LIVE");
-  CopyBoundedText(part.server, logon.server, 32);
+// The texts of one 260-byte database part as the engine must get them: database name
+// at 0, DSN at 49, user id at 98, password at 112 (the journal keeps only its length,
+// as '*'), database kind at 126, server at 227.
+struct DatabasePart {
+  std::string database;
+  std::string dsn;
+  std::string user;
+  std::string maskedPassword;
+  std::string server;
+};
+
+void WritePart(ExpectedBytes& bytes, std::size_t at, const DatabasePart& part) {
+  bytes.Text(at + 0, part.database);
+  bytes.Text(at + 49, part.dsn);
+  bytes.Text(at + 98, part.user);
+  bytes.Text(at + 112, part.maskedPassword);
+  bytes.Text(at + 126, "LIVE");
+  bytes.Text(at + 227, part.server);
 }
 
 // A site, the engine and the moderator of one start road.
@@ -229,7 +247,7 @@ class StartRoad {
   explicit StartRoad(std::function<void(SiteSettings&, StartRoad&)> change = {}) {
     EngineSimulator::Reset();
     settings_.oms = {OdbcDataSources::Shared().AddSqlite("oms", site_.Directory() / "oms.db"),
-                     "OmsDb", "omsuser", "omspass1", "db.oms.local"};
+                     "OmsDb", "omsuser", "omspass1", kOmsServer};
     settings_.gateway = {OdbcDataSources::Shared().AddSqlite("gw", site_.Directory() / "gw.db"),
                          "GatewayDb", "gwuser", "gwpass12", "db.gateway.local"};
     settings_.refreshPath = refresh_.PathName();
@@ -247,6 +265,11 @@ class StartRoad {
   ~StartRoad() {
     moderator_.reset();
     EngineSimulator::Reset();
+    site_.ShutDown();
+    if (zoneChanged_) {
+      setenv("TZ", "UTC", 1);
+      tzset();
+    }
   }
 
   // Creates the moderator and runs the start-up as the application does.
@@ -274,29 +297,83 @@ class StartRoad {
     return site_.LogLines();
   }
 
-  // The record the engine should have been handed, with its passwords masked.
-  EngineConfiguration ExpectedConfiguration(std::uint16_t newsQueueFlag) const {
-    EngineConfiguration expected;
-    FillPart(expected.omsDatabase, settings_.oms);
-    FillPart(expected.gatewayDatabase, settings_.gateway);
-    ApplicationConstants& constants = expected.applicationConstants;
-    std::memset(static_cast<void*>(&constants), 0, sizeof constants);
-    StartupConfig("StartupConfig.xml").GetStartupAppConfig(&constants);
-    DatabaseConfig database("DatabaseConfig.xml");
-    database.GetAppInformationFromXML(&constants);
-    ApplicationConfig("ApplicationConfig.xml").GetApplicationConstantsFromXML(&constants);
-    database.GetSocketInformationFromXML(&expected.serverSocket, SOCKET_KIND_SERVER);
-    database.GetSocketInformationFromXML(&expected.clientSocket, SOCKET_KIND_CLIENT);
-    database.GetSocketInformationFromXML(&expected.newsBroadcastSocket, SOCKET_KIND_NEWS_BROADCAST);
-    CopyBoundedText(expected.newsBroadcastSocket.ipAddress, "10.2.2.2");
-    expected.localTime = static_cast<std::uint32_t>(clock_.Seconds());
-    expected.newsQueueFlag = newsQueueFlag;
-    MaskPassword(expected.omsDatabase.password, sizeof expected.omsDatabase.password);
-    MaskPassword(expected.gatewayDatabase.password, sizeof expected.gatewayDatabase.password);
-    MaskPassword(constants.ServerUser.SERVER_UserPwd, sizeof constants.ServerUser.SERVER_UserPwd);
-    MaskPassword(constants.ServerUser.SERVER_UserNewPwd,
-                 sizeof constants.ServerUser.SERVER_UserNewPwd);
-    return expected;
+  // Runs the road at a moment (seconds since 1970, UTC) in a time zone; before StartUp.
+  void UseZoneAt(const char* zone, std::int64_t utcSeconds) {
+    clock_.Advance(utcSeconds - clock_.Seconds());
+    setenv("TZ", zone, 1);
+    tzset();
+    zoneChanged_ = true;
+  }
+
+  // The 5162-byte record the engine must be handed by the start (with the OMS part)
+  // or by a recovery call (without), for the site's files as WriteSiteFiles writes
+  // them. Offsets: the OMS part at 0, the gateway part at 260, the constants at 520,
+  // the server, client and news-broadcast sockets at 4520, 4732 and 4944, the local
+  // standard time at 5156 and the news-queue flag at 5160.
+  std::vector<unsigned char> ExpectedRecord(const DatabasePart* oms, const DatabasePart& gateway,
+                                            std::uint32_t localStandardTime,
+                                            std::uint16_t newsQueueFlag) const {
+    ExpectedBytes bytes(5162);
+    if (oms != nullptr) WritePart(bytes, 0, *oms);
+    WritePart(bytes, 260, gateway);
+
+    constexpr std::size_t c = 520;  // the constants, by their own offsets
+    bytes.Text(c + 0, kTerminalId);
+    bytes.Text(c + 22, "**********");     // "ServerPwd1"
+    bytes.Text(c + 47, "*************");  // "NextServerPwd"
+    bytes.U32(c + 72, 1);                 // IsBackendDownload "YES"
+    bytes.U32(c + 76, 0);                 // XMLENCRYPTION "No"
+    bytes.Text(c + 84, "ApplicationConfig.xml");
+    bytes.Text(c + 110, "DatabaseConfig.xml");
+    bytes.Text(c + 162, "4.2.17");
+    bytes.Text(c + 244, "TARVEN Gateway North");
+    bytes.Text(c + 2443, settings_.refreshPath);
+    bytes.Text(c + 3050, " " + settings_.newsPath + " ");  // as the file gives it
+    bytes.U16(c + 3016, 5);       // QueryTimeOutSec
+    bytes.U32(c + 3024, 1);       // IsProcessDietMessages, absent
+    bytes.U16(c + 3030, 1);       // VX-OMSLog
+    bytes.U16(c + 3032, 2);       // VX-TARVENLog
+    bytes.U16(c + 3034, 3);       // VX-LOGINLOGOFFLog
+    bytes.U16(c + 3036, 0);       // BCastEnable "1" is never used
+    bytes.U16(c + 3040, 1);       // IsPrimary, absent
+    bytes.U16(c + 3042, 30);      // HAKeepAliveIntervalinSec, absent
+    bytes.U16(c + 3048, 24681);   // ENKEY, absent
+    bytes.U16(c + 3460, 0);       // ErrorLogDrainer "0"
+    bytes.U16(c + 3462, 100);     // ErrorLogDrainerFileSize "250", outside 1..100
+    bytes.U16(c + 3464, 1);       // ForceSockDisconnect, absent
+    bytes.U32(c + 3671, 60000);   // RESTTimeOut, absent
+    bytes.U32(c + 3884, 0);       // SessionModeFlag
+    bytes.Text(c + 3894, "tenant-0001");
+    bytes.Text(c + 3945, "manager-A");
+
+    // Sockets: address 0, port 33, secure port 35, UDP address 37, UDP port 70, TCP
+    // address 72, TCP port 105, type 107 (1 client or news, 2 server).
+    constexpr std::size_t server = 4520, client = 4732, news = 4944;
+    bytes.Text(server + 0, "10.1.1.1");
+    bytes.U16(server + 33, 7000);
+    bytes.Text(server + 37, "239.1.1.1");
+    bytes.U16(server + 70, 9100);
+    bytes.Text(server + 72, "10.0.0.5");
+    bytes.U16(server + 105, 9101);
+    bytes.U32(server + 107, 2);
+    bytes.Text(client + 0, "10.2.2.2");
+    bytes.U16(client + 33, static_cast<std::uint16_t>(std::stoi(settings_.clientPort)));
+    bytes.U16(client + 35, 8443);
+    bytes.Text(client + 37, "239.1.1.1");
+    bytes.U16(client + 70, 9100);
+    bytes.Text(client + 72, "10.0.0.5");
+    bytes.U16(client + 105, 9101);
+    bytes.U32(client + 107, 1);
+    bytes.Text(news + 0, "10.2.2.2");  // the client's address
+    bytes.Text(news + 37, "239.1.1.2");
+    bytes.U16(news + 70, 9200);
+    bytes.Text(news + 72, "10.0.0.6");
+    bytes.U16(news + 105, 9201);
+    bytes.U32(news + 107, 1);
+
+    bytes.U32(5156, localStandardTime);
+    bytes.U16(5160, newsQueueFlag);
+    return bytes.Bytes();
   }
 
   LogSite site_;
@@ -308,6 +385,7 @@ class StartRoad {
   SiteSettings settings_;
   std::vector<std::string> gatewayRecoveryQueues_;
   bool makeGatewayDatabase_ = true;
+  bool zoneChanged_ = false;
   RecordingOperatorInterface ui_;
   std::unique_ptr<CFIXModerator> moderator_;
 };
@@ -339,67 +417,91 @@ std::vector<std::string> FirstOf(const std::vector<std::string>& lines, std::siz
 
 }  // namespace
 
+// A whole start in zones with an offset and daylight saving, in winter and in
+// summer. The time field is the local standard time: the UTC seconds minus the
+// zone's standard offset west of UTC (Berlin -3600, New York 18000), daylight saving
+// left out; the log's times are the local time of the day, daylight saving included.
 TEST(StartRoadTest, StartRunsToRunningAndHandsTheEngineTheWholeRecord) {
-  StartRoad road;
-  road.StartUp();
-  road.Start();
-  ASSERT_TRUE(WaitFor([&] { return road.moderator_->GetGatewayState() == GATEWAY_STATE_RUNNING; }));
+  struct Zone {
+    const char* name;
+    const char* zone;
+    std::int64_t utc;
+    std::uint32_t localStandardTime;
+    const char* logTime;
+  };
+  const std::vector<Zone> zones = {
+      {"Berlin in winter", "Europe/Berlin", 1705320000 /* 2024-01-15 12:00:00 UTC */,
+       1705323600, "13 : 00 : 00"},
+      {"Berlin in summer", "Europe/Berlin", 1721044800 /* 2024-07-15 12:00:00 UTC */,
+       1721048400, "14 : 00 : 00"},
+      {"New York in winter", "America/New_York", 1705406400 /* 2024-01-16 12:00:00 UTC */,
+       1705388400, "07 : 00 : 00"},
+      {"New York in summer", "America/New_York", 1721131200 /* 2024-07-16 12:00:00 UTC */,
+       1721113200, "08 : 00 : 00"},
+  };
+  for (const Zone& zone : zones) {
+    SCOPED_TRACE(zone.name);
+    StartRoad road;
+    road.UseZoneAt(zone.zone, zone.utc);
+    road.StartUp();
+    road.Start();
+    ASSERT_TRUE(WaitFor([&] { return road.moderator_->GetGatewayState() == GATEWAY_STATE_RUNNING; }));
 
-  EXPECT_EQ(road.ui_.view.Lines(), Join(kChecksToTheQueues, kEngineLines));
-  EXPECT_TRUE(road.ui_.boxes.Boxes().empty());
-  EXPECT_EQ(EngineSimulator::CallNames(),
-            (std::vector<std::string>{
-                "SetLogGenerateConfig", "SetVXBcastEnable", "SetIsNewPassEncryptKey",
-                "SetErrorCallbackFunction", "SetInformationCallbackFunction",
-                "SetVerInformationCallbackFunction",
-                "SetNonTransRecoveryInformationCallbackFunction",
-                "FetchNonTransRecoverySysConfigurationDLL", "SetLocalIPAddrToEngineDLL",
-                "InitialiseFIXEngine", "StartFIXEngineDLL"}));
-  EXPECT_EQ(EngineSimulator::RunState(), EngineRunState::Running);
+    EXPECT_EQ(road.ui_.view.Lines(), Join(kChecksToTheQueues, kEngineLines));
+    EXPECT_TRUE(road.ui_.boxes.Boxes().empty());
+    EXPECT_EQ(EngineSimulator::CallNames(),
+              (std::vector<std::string>{
+                  "SetLogGenerateConfig", "SetVXBcastEnable", "SetIsNewPassEncryptKey",
+                  "SetErrorCallbackFunction", "SetInformationCallbackFunction",
+                  "SetVerInformationCallbackFunction",
+                  "SetNonTransRecoveryInformationCallbackFunction",
+                  "FetchNonTransRecoverySysConfigurationDLL", "SetLocalIPAddrToEngineDLL",
+                  "InitialiseFIXEngine", "StartFIXEngineDLL"}));
+    EXPECT_EQ(EngineSimulator::RunState(), EngineRunState::Running);
 
-  const std::optional<EngineCall> initialise = EngineSimulator::LastCall(EngineFunction::InitialiseFIXEngine);
-  ASSERT_TRUE(initialise);
-  ASSERT_EQ(initialise->buffer.size(), sizeof(EngineConfiguration));
-  EXPECT_EQ(initialise->numbers, std::vector<std::int64_t>{5162});
-  const EngineConfiguration expected = road.ExpectedConfiguration(1);
-  EXPECT_EQ(FirstDifference(initialise->buffer.data(), &expected, sizeof expected), -1)
-      << "the records differ from this byte on";
-  // Spot checks that do not lean on the readers.
-  const auto record = initialise->As<EngineConfiguration>();
-  EXPECT_EQ(FieldText(record.gatewayDatabase.dsn), road.settings_.gateway.dsn);
-  EXPECT_EQ(FieldText(record.omsDatabase.userId), "omsuser");
-  EXPECT_EQ(FieldText(record.omsDatabase.password), "********");
-  EXPECT_EQ(FieldText(record.newsBroadcastSocket.ipAddress), "10.2.2.2");
-  EXPECT_EQ(+record.clientSocket.port, 8080);
-  EXPECT_EQ(+record.newsQueueFlag, 1);
-  EXPECT_EQ(+record.localTime, static_cast<std::uint32_t>(road.clock_.Seconds()));
+    const SiteSettings& site = road.settings_;
+    const DatabasePart oms{"OmsDb", site.oms.dsn, "omsuser", "********",
+                           "db-oms-primary-0001.north.tarven"};
+    const DatabasePart gateway{"GatewayDb", site.gateway.dsn, "gwuser", "********",
+                               "db.gateway.local"};
+    const std::optional<EngineCall> initialise =
+        EngineSimulator::LastCall(EngineFunction::InitialiseFIXEngine);
+    ASSERT_TRUE(initialise);
+    EXPECT_EQ(initialise->numbers, std::vector<std::int64_t>{5162});
+    EXPECT_EQ(FirstDifference(initialise->buffer,
+                              road.ExpectedRecord(&oms, gateway, zone.localStandardTime, 1)),
+              -1)
+        << "the records differ from this byte on";
+    // The recovery configuration's record, at start-up: no OMS part, no news queue yet.
+    const auto fetch = EngineSimulator::LastCall(EngineFunction::FetchNonTransRecoverySysConfigurationDLL);
+    ASSERT_TRUE(fetch);
+    EXPECT_EQ(fetch->numbers, std::vector<std::int64_t>{5162});
+    EXPECT_EQ(FirstDifference(fetch->buffer,
+                              road.ExpectedRecord(nullptr, gateway, zone.localStandardTime, 0)),
+              -1)
+        << "the records differ from this byte on";
 
-  // The recovery configuration's record carries no OMS logon.
-  const auto fetch = EngineSimulator::LastCall(EngineFunction::FetchNonTransRecoverySysConfigurationDLL);
-  ASSERT_TRUE(fetch);
-  const auto fetched = fetch->As<EngineConfiguration>();
-  const EngineDatabasePart zero{};
-  EXPECT_EQ(std::memcmp(&fetched.omsDatabase, &zero, sizeof zero), 0);
-  EXPECT_EQ(FieldText(fetched.gatewayDatabase.dsn), road.settings_.gateway.dsn);
+    std::string address;
+    road.moderator_->GetLocalIpAddressString(address);
+    EXPECT_FALSE(address.empty());
+    EXPECT_EQ(EngineSimulator::Settings().localAddress, address);
+    std::uint16_t port = 0, securePort = 0;
+    road.moderator_->GetClientPort(&port);
+    road.moderator_->GetClientSecurePort(&securePort);
+    EXPECT_EQ(port, 8080);
+    EXPECT_EQ(securePort, 8443);
+    EXPECT_EQ(EngineSimulator::Settings().log.tenantId, "tenant-0001");
+    EXPECT_EQ(EngineSimulator::Settings().log.tarvenLog, 2);
+    EXPECT_TRUE(EngineSimulator::HasCallback(EngineCallbackKind::Information));
 
-  std::string address;
-  road.moderator_->GetLocalIpAddressString(address);
-  EXPECT_FALSE(address.empty());
-  EXPECT_EQ(EngineSimulator::Settings().localAddress, address);
-  std::uint16_t port = 0, securePort = 0;
-  road.moderator_->GetClientPort(&port);
-  road.moderator_->GetClientSecurePort(&securePort);
-  EXPECT_EQ(port, 8080);
-  EXPECT_EQ(securePort, 8443);
-  EXPECT_EQ(EngineSimulator::Settings().log.tenantId, "tenant-0001");
-  EXPECT_EQ(EngineSimulator::Settings().log.tarvenLog, 2);
-  EXPECT_TRUE(EngineSimulator::HasCallback(EngineCallbackKind::Information));
-
-  const std::vector<std::string> log = road.FinishAndReadLog();
-  EXPECT_TRUE(ErrorMessages(log).empty()) << testing::PrintToString(ErrorMessages(log));
-  // Every status line is in the error log behind the time.
-  for (const std::string& line : Join(kChecksToTheQueues, kEngineLines)) {
-    EXPECT_NE(std::find(log.begin(), log.end(), "09 : 05 : 03 | " + line), log.end()) << line;
+    const std::vector<std::string> log = road.FinishAndReadLog();
+    EXPECT_TRUE(ErrorMessages(log).empty()) << testing::PrintToString(ErrorMessages(log));
+    // Every status line is in the error log behind the local time of the day.
+    for (const std::string& line : Join(kChecksToTheQueues, kEngineLines)) {
+      EXPECT_NE(std::find(log.begin(), log.end(), std::string(zone.logTime) + " | " + line),
+                log.end())
+          << line;
+    }
   }
 }
 
@@ -415,6 +517,8 @@ TEST(StartRoadTest, FailingSteps) {
     std::vector<std::string> calls;
   };
   const std::string failedStart = "Failed to start the TARVEN Gateway...";
+  const std::string kNotFound =
+      "c00e0003. Error String -: 0xC00E0003L The queue is not registered in the DS.";
   const std::vector<Case> cases = {
       {"OMS database cannot be opened",
        [](SiteSettings&, StartRoad& road) { fs::remove(road.site_.Directory() / "oms.db"); },
@@ -463,27 +567,25 @@ TEST(StartRoadTest, FailingSteps) {
        {"ProcessStartFIXGateway failed.", "Starting the FIXGateway failed."},
        GATEWAY_STATE_IDLE,
        {"SetLocalIPAddrToEngineDLL"}},
+      // A queue that does not exist: MQ_ERROR_QUEUE_NOT_FOUND and its text.
       {"the refresh-mode queue missing",
        [](SiteSettings&, StartRoad& road) { PosixQueue::Unlink(road.refresh_.PosixName()); },
        [&](StartRoad& road) {
          const std::string path = road.refresh_.PathName();
-         CMSMQHandler probe;
-         EXPECT_EQ(probe.OpenQueue(path.c_str(), QUEUE_MODE_RECEIVE), 0);
-         std::ostringstream error;
-         error << std::hex << static_cast<std::uint32_t>(probe.GetErrorCode());
          return Join(kChecksToTheQueues,
                      {"OpenQueue fails for '" + path + "' - '" + path + "', error = 0x" +
-                          error.str() + ". Error String -: " + probe.GetErrorText(),
+                          kNotFound,
                       "VX MSMQ Reading Failed...", failedStart});
        },
-       {"", "CheckVXMSMQ failed.", "ProcessStartFIXGateway failed.",
-        "Starting the FIXGateway failed."},
+       {"Open Queue failed for {refresh}.", "CheckVXMSMQ failed.",
+        "ProcessStartFIXGateway failed.", "Starting the FIXGateway failed."},
        GATEWAY_STATE_STARTING,
        {"SetLocalIPAddrToEngineDLL"}},
       {"the news queue missing",
        [](SiteSettings&, StartRoad& road) { PosixQueue::Unlink(road.news_.PosixName()); },
        [&](StartRoad&) { return Join(kChecksToTheQueues, kEngineLines); },
-       {"", "CheckNEWSMSMQ failed."},
+       {"OpenQueue Read fails for '{news}' - '{news}', error = 0x" + kNotFound,
+        "CheckNEWSMSMQ failed."},
        GATEWAY_STATE_RUNNING,
        {"SetLocalIPAddrToEngineDLL", "InitialiseFIXEngine", "StartFIXEngineDLL"}},
       {"the engine's initialisation answering -1",
@@ -523,16 +625,19 @@ TEST(StartRoadTest, FailingSteps) {
     EXPECT_EQ(road.moderator_->GetGatewayState(), entry.state);
     EXPECT_EQ(road.ui_.view.Lines(), entry.lines(road));
     EXPECT_EQ(CallsOfTheStart(), entry.calls);
-    std::vector<std::string> log = ErrorMessages(road.FinishAndReadLog());
-    // An empty expected entry stands for a formatted queue line: checked by its start.
-    ASSERT_EQ(log.size(), entry.log.size()) << testing::PrintToString(log);
-    for (std::size_t i = 0; i < log.size(); ++i) {
-      if (entry.log[i].empty()) {
-        EXPECT_EQ(log[i].rfind("Open", 0), 0u) << log[i];
-      } else {
-        EXPECT_EQ(log[i], entry.log[i]);
+    // "{refresh}" and "{news}" stand for the queues' paths (the news path trimmed).
+    std::vector<std::string> expectedLog;
+    for (std::string line : entry.log) {
+      for (const auto& [marker, path] :
+           {std::pair<std::string, std::string>{"{refresh}", road.refresh_.PathName()},
+            {"{news}", road.news_.PathName()}}) {
+        for (auto at = line.find(marker); at != std::string::npos; at = line.find(marker)) {
+          line.replace(at, marker.size(), path);
+        }
       }
+      expectedLog.push_back(AsLogged(line));
     }
+    EXPECT_EQ(ErrorMessages(road.FinishAndReadLog()), expectedLog);
   }
 }
 
@@ -659,8 +764,15 @@ TEST_F(StartRoadPostgresTest, StartRunsWithTheGatewayDatabaseOnPostgres) {
   EXPECT_EQ(road.ui_.view.Lines(), Join(kChecksToTheQueues, kEngineLines));
   const auto initialise = EngineSimulator::LastCall(EngineFunction::InitialiseFIXEngine);
   ASSERT_TRUE(initialise);
-  const EngineConfiguration expected = road.ExpectedConfiguration(1);
-  EXPECT_EQ(FirstDifference(initialise->buffer.data(), &expected, sizeof expected), -1);
+  // The gateway part from the PostgreSQL logon, its password as one '*' a character.
+  const DatabasePart oms{"OmsDb", road.settings_.oms.dsn, "omsuser", "********",
+                         "db-oms-primary-0001.north.tarven"};
+  const DatabasePart pgGateway{server().Database(), gateway.dsn, server().User(),
+                               std::string(server().Password().size(), '*'), server().Host()};
+  // In UTC the local standard time is the clock's own time.
+  EXPECT_EQ(FirstDifference(initialise->buffer,
+                            road.ExpectedRecord(&oms, pgGateway, 1710493503 /* 2024-03-15 09:05:03 */, 1)),
+            -1);
   const std::vector<std::string> log = road.FinishAndReadLog();
   EXPECT_TRUE(ErrorMessages(log).empty()) << testing::PrintToString(ErrorMessages(log));
   for (const std::string& line : log) {
