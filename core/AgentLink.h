@@ -67,7 +67,9 @@ class AgentLink {
   // The status hub's agent step for one line: types 2 and 3 are built (current
   // state "1" and "2") and sent, and the answer is the send's (or, when nothing
   // could be built, the builder's) as a status word; any other type sends nothing
-  // and answers STATUS_OK. The first failed send after a good one is logged.
+  // and answers STATUS_OK. With a wrapper, the first failed send of an outage is
+  // logged ("Send to Host Failed."), also when no send ever went out; the next one
+  // only after a send has gone out again. Without a wrapper nothing is logged.
   StatusWord SendStatusLine(std::string_view text, int statusType);
 
   // The library's notices; the gateway does nothing with them.
