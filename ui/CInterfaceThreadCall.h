@@ -1,12 +1,16 @@
 // CInterfaceThreadCall: wakes the interface thread to run one function. Any thread
-// may Post; each post queues one plain event, and the function runs on the thread
-// that made this object, once per event. The data the function takes is handed over
-// by its owner under the owner's own lock; the event carries nothing. Pending events
-// are dropped with this object, so the owner frees what it still holds itself.
+// may Post; the function runs on the thread that made this object, once for one or
+// several posts. The wake is a descriptor the event loop watches, so no Qt object
+// crosses threads: the data the function takes is handed over by its owner under
+// its own lock, and the owner frees whatever is still pending itself.
 #pragma once
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <functional>
+#include <memory>
+
+#include "platform/WakeFd.h"
 
 class CInterfaceThreadCall : public QObject {
  public:
@@ -19,5 +23,10 @@ class CInterfaceThreadCall : public QObject {
   bool event(QEvent* event) override;
 
  private:
+  void Run();
+
   const std::function<void()> m_fnFunction;
+  WakeFd m_cWake;
+  // Made only when the wake descriptor exists; else each post is a posted event.
+  std::unique_ptr<QSocketNotifier> m_pcNotifier;
 };

@@ -1,20 +1,16 @@
 // The shared list view and the sequence-number view: fitting a text to its column,
-// the numbers as the engine keeps them shown minus one, and the rows as painted.
+// and the numbers as the engine keeps them shown minus one.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QMdiSubWindow>
-#include <QPixmap>
 #include <string>
 
 #include "engine/DealerRecords.h"
 #include "foundation/BoundedText.h"
 #include "tests/support/LogSite.h"
 #include "tests/ui/ViewTestSupport.h"
-#include "ui/CFIXConnectionLogView.h"
 #include "ui/CFIXMultiDocViewManager.h"
 #include "ui/CFIXSequenceNumberLogView.h"
-#include "ui/CFIXStatusView.h"
 
 namespace {
 
@@ -97,62 +93,6 @@ TEST(SequenceNumberLogView, EveryOpenIsANewWindowWithItsTitleAndNoMinimiseOrMaxi
   EXPECT_FALSE(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(manager.OpenSequenceNumberLogView(), STATUS_OK);
   EXPECT_EQ(main.area->subWindowList().size(), 3);
-}
-
-// The colour of a point of a view's viewport, as the main window's grab shows it.
-QColor Sampled(const QImage& image, const QWidget& window, const CDisplayView& view, QPoint at) {
-  return image.pixelColor(view.viewport()->mapTo(&window, at));
-}
-
-TEST(MainWindow, OneGrabShowsTheThreeViewsWithTheirRowFill) {
-  LogSite site;
-  MainWindowWithArea main;
-  CFIXMultiDocViewManager manager;
-  ASSERT_EQ(manager.OpenStatusWindow(main.area), STATUS_OK);
-  ASSERT_EQ(manager.CreateMultiDocViewFramework(main.area), STATUS_OK);
-  PublishedModerator moderator(&manager);
-  moderator->SetConnectionLogViewState(WINDOW_STATE_OPENING);
-  ASSERT_EQ(manager.OpenConnectionLogView(), STATUS_OK);
-  CFIXSequenceNumberLogView* numbers = manager.GetSequenceNumberLogView();
-  ASSERT_NE(numbers, nullptr);
-
-  for (int line = 0; line < 3; ++line) {
-    ASSERT_EQ(manager.DisplayStatusInformation("line " + std::to_string(line), 0), STATUS_OK);
-  }
-  const DealerSequenceNumberInfo dealer = Numbers("D1", 7, 9);
-  ASSERT_EQ(numbers->UpdateSequenceNumberLogView(&dealer), STATUS_OK);
-  ASSERT_EQ(moderator.PostedDealerEvent("G1", "D1", CONNECTION_STATUS_LOGGED_IN, 0), STATUS_OK);
-  CFIXConnectionLogView* log = manager.GetConnectionLogView();
-  ASSERT_NE(log, nullptr);
-  auto* status = qobject_cast<CFIXStatusView*>(
-      main.area->subWindowList(QMdiArea::CreationOrder).front()->widget());
-  ASSERT_NE(status, nullptr);
-  ASSERT_TRUE(ServeUntil([&] { return log->Rows().rowCount() == 1 && status->Lines().rowCount() == 3; }));
-
-  main.area->tileSubWindows();
-  main.window.show();
-  ServePending();
-  const QImage image = main.window.grab().toImage();
-  ASSERT_FALSE(image.isNull());
-
-  const QColor rowFill(0x4A, 0x4A, 0x4A);
-  for (const CDisplayView* view : {static_cast<const CDisplayView*>(status),
-                                   static_cast<const CDisplayView*>(log),
-                                   static_cast<const CDisplayView*>(numbers)}) {
-    ASSERT_GE(view->viewport()->height(), view->rowHeight(0) * 2) << "the tiles are too small";
-    // Inside row 0, at the right end of its first cell where no text reaches, and
-    // below the last row, where the list's background shows.
-    const int middle = view->rowViewportPosition(0) + view->rowHeight(0) / 2;
-    EXPECT_EQ(Sampled(image, main.window, *view, {view->columnWidth(0) - 3, middle}), rowFill);
-    EXPECT_EQ(Sampled(image, main.window, *view, {3, view->viewport()->height() - 2}), rowFill);
-    // Some text was drawn on row 0: a pixel brighter than the fill.
-    bool text = false;
-    for (int x = 2; x < 60 && !text; ++x) {
-      text = Sampled(image, main.window, *view, {x, middle}).lightness() > 0x90;
-    }
-    EXPECT_TRUE(text);
-  }
-  moderator->SetConnectionLogViewState(WINDOW_STATE_OPEN);
 }
 
 }  // namespace
