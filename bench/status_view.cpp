@@ -139,6 +139,7 @@ void StatusRun(QMdiArea& area, TickWatch& ticks) {
 
   // Up to a million lines, as fast as four threads send them.
   ticks.Start();
+  const Clock::time_point fillStart = Clock::now();
   senders.clear();
   std::atomic<int> more{0};
   const int rest = (kHeldLines - paced) / kSenders;
@@ -153,11 +154,13 @@ void StatusRun(QMdiArea& area, TickWatch& ticks) {
   }
   ServeUntil([&] { return more.load() == kSenders && lines.rowCount() == paced + rest * kSenders; });
   const double worstFill = ticks.Stop();
+  const double fillTime = Milliseconds(Clock::now() - fillStart);
   for (std::thread& sender : senders) sender.join();
   QCoreApplication::processEvents();
   const long residentAfter = ResidentKilobytes();
   const int held = lines.rowCount();
-  std::printf("  filled to %d lines, worst tick delay while filling %.1f ms\n", held, worstFill);
+  std::printf("  filled to %d lines in %.0f ms, worst tick delay meanwhile %.1f ms\n", held,
+              fillTime, worstFill);
   std::printf("  memory per held line        %8.1f bytes (target <= 200; model alone %.1f)\n",
               (residentAfter - residentBefore) * 1024.0 / held,
               static_cast<double>(lines.HeldBytes()) / held);
