@@ -7,6 +7,7 @@
 
 #include "foundation/CThreadSafeHash.h"
 #include "foundation/ErrorReport.h"
+#include "platform/CurrentThread.h"
 
 namespace {
 constexpr const char* kClassName = "CFIXConnectionLogView";
@@ -122,6 +123,8 @@ void CFIXConnectionLogView::OnInitialUpdate(QMdiSubWindow* frame) {
 }
 
 void CFIXConnectionLogView::ConnectionLogThreadProc(CFIXConnectionLogView* view) {
+  // Formatting rows must not compete with the interface thread; refused is harmless.
+  LowerCurrentThreadPriority();
   for (;;) {
     view->m_evWake.Wait();
     // One wake drains the whole queue, in turns of what was queued so far.
