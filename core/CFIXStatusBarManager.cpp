@@ -245,7 +245,7 @@ StatusWord CFIXStatusBarManager::UpdateTimePane() {
   const std::optional<LocalTime> now = LocalNow();
   if (m_pcMainFrame != nullptr && now) {
     m_pcMainFrame->SetPaneText(StatusBarKind::Information, INFO_PANE_DATE_TIME,
-                               FormatPaneTime(*now));
+                               MonthDayYearTimeText(*now));
   }
   return STATUS_OK;
 }

@@ -9,7 +9,7 @@ constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 }  // namespace
 
-std::string FormatPaneTime(const LocalTime& time) {
+std::string MonthDayYearTimeText(const LocalTime& time) {
   const char* month = time.month >= 1 && time.month <= 12 ? kMonths[time.month - 1] : "";
   char text[80];
   std::snprintf(text, sizeof text, "%s-%02d-%04d %02d:%02d:%02d", month, time.day, time.year,

@@ -3,26 +3,12 @@
 #include <chrono>
 #include <cstdio>
 
-namespace {
-// Our own table: the C library's %b follows the locale.
-constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-}  // namespace
-
 std::string StatusLineTimeText(std::int64_t epochSeconds) {
   const std::optional<LocalTime> local = ToLocalTime(epochSeconds);
   if (!local) return {};
   char text[64];
   std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d  %.2d:%.2d:%.4d", local->hour, local->minute,
                 local->second, local->day, local->month, local->year);
-  return text;
-}
-
-std::string MonthDayYearTimeText(const LocalTime& time) {
-  const char* month = time.month >= 1 && time.month <= 12 ? kMonths[time.month - 1] : "???";
-  char text[64];
-  std::snprintf(text, sizeof text, "%s-%.2d-%.4d %.2d:%.2d:%.2d", month, time.day, time.year,
-                time.hour, time.minute, time.second);
   return text;
 }
 

@@ -7,14 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/PaneTime.h"  // MonthDayYearTimeText, for the connection log
 #include "platform/Clock.h"
 
 // "hh:mm:ss  dd:mm:yyyy" of a moment in seconds since 1970, in local time; empty
 // when the moment cannot be converted.
 std::string StatusLineTimeText(std::int64_t epochSeconds);
-
-// "Mmm-dd-yyyy hh:mm:ss" (Mar-05-2023 14:07:09) with the English month abbreviation.
-std::string MonthDayYearTimeText(const LocalTime& time);
 
 // The wall time that an engine stamp names: its seconds broken down as they stand.
 LocalTime EngineStampWallTime(std::uint32_t stamp);
