@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/AsyncReceiver.h"
 #include "core/MSMQErrorTable.h"
 #include "foundation/BoundedText.h"
 #include "platform/QueueName.h"
@@ -31,12 +32,17 @@ std::optional<std::string> PathNameToFormatName(std::string_view pathName) {
 
 }  // namespace
 
-CMSMQHandler::CMSMQHandler() = default;
+CMSMQHandler::CMSMQHandler(CPostedMessageSink* notifyWindow)
+    : m_pcAsyncReceiver(std::make_unique<AsyncReceiver>()), m_pcNotifyWindow(notifyWindow) {}
 
 CMSMQHandler::~CMSMQHandler() {
+  StopAsyncReceive();
   CloseReceiveCursors();
+  for (ReceiveCursor& cursor : m_aAcknowledgementCursors) cursor = ReceiveCursor{};
   if (m_cReceiveQueue.IsOpen()) m_cReceiveQueue.Close();
   if (m_cSendQueue.IsOpen()) m_cSendQueue.Close();
+  if (m_cReplyQueue.IsOpen()) m_cReplyQueue.Close();
+  if (m_cAcknowledgementQueue.IsOpen()) m_cAcknowledgementQueue.Close();
   m_lLastResult = 0;
 }
 
@@ -46,33 +52,56 @@ int CMSMQHandler::Fail(std::int32_t resultCode) {
   return 0;
 }
 
-int CMSMQHandler::OpenQueue(const char* name, std::uint32_t mode) {
-  m_strCurrentFormatName.clear();
+int CMSMQHandler::Refuse(std::int32_t resultCode) {
+  Fail(resultCode);
+  return -1;
+}
+
+int CMSMQHandler::DeriveFormatName(const char* name, std::string& formatName) {
+  formatName.clear();
   if (name == nullptr) return Fail(MQ_ERROR_INVALID_PARAMETER);
   const std::string_view text(name);
-  const bool formatName = IsFormatName(text);
-  const std::int32_t badName = formatName ? MQ_ERROR_ILLEGAL_FORMATNAME : MQ_ERROR_ILLEGAL_QUEUE_PATHNAME;
+  const bool isFormatName = IsFormatName(text);
+  const std::int32_t badName =
+      isFormatName ? MQ_ERROR_ILLEGAL_FORMATNAME : MQ_ERROR_ILLEGAL_QUEUE_PATHNAME;
   if (text.size() > kOpenQueueNameMaxLength) return Fail(badName);
 
   std::optional<std::string> format;
-  if (formatName) {
+  if (isFormatName) {
     format = std::string(text);
   } else {
     format = PathNameToFormatName(text);
     if (!format) return Fail(MQ_ERROR_ILLEGAL_QUEUE_PATHNAME);
   }
-  const std::optional<std::string> posixName = MapQueueName(*format);
-  if (!posixName) return Fail(badName);
+  if (!MapQueueName(*format)) return Fail(badName);
+  formatName = std::move(*format);
+  return 1;
+}
+
+int CMSMQHandler::GetFormatName(const char* name, char* formatName, std::size_t formatNameSize) {
+  if (formatName == nullptr) return Fail(MQ_ERROR_INVALID_PARAMETER);
+  std::string format;
+  if (DeriveFormatName(name, format) == 0) return 0;
+  if (format.size() + 1 > formatNameSize) return Fail(MQ_ERROR_INVALID_PARAMETER);
+  CopyBoundedText(formatName, formatNameSize, format);
+  return 1;
+}
+
+int CMSMQHandler::OpenQueue(const char* name, std::uint32_t mode) {
+  m_strCurrentFormatName.clear();
+  std::string format;
+  if (DeriveFormatName(name, format) == 0) return 0;
+  const std::string posixName = *MapQueueName(format);
 
   if (mode == QUEUE_MODE_SEND) {
-    const int error = m_cSendQueue.Open(*posixName, PosixQueue::Access::Send);
+    const int error = m_cSendQueue.Open(posixName, PosixQueue::Access::Send);
     if (error != 0) return Fail(MSMQResultFromErrno(error));
   } else {
-    const int error = m_cReceiveQueue.Open(*posixName, PosixQueue::Access::Receive);
+    const int error = m_cReceiveQueue.Open(posixName);
     if (error != 0) return Fail(MSMQResultFromErrno(error));
     CreateReceiveCursors();
   }
-  m_strCurrentFormatName = std::move(*format);
+  m_strCurrentFormatName = std::move(format);
   return 1;
 }
 
@@ -107,6 +136,7 @@ int CMSMQHandler::CreateReceiveCursors() {
   for (ReceiveCursor& cursor : m_aReceiveCursors) {
     cursor.open = m_cReceiveQueue.IsOpen();
     cursor.nextAction = MQ_ACTION_PEEK_CURRENT;
+    cursor.position = 0;
   }
   return 1;
 }
@@ -123,10 +153,16 @@ std::size_t CMSMQHandler::GetOpenReceiveCursorCount() const {
 }
 
 int CMSMQHandler::CloseQueue(std::uint32_t mode) {
-  PosixQueue& queue = (mode == QUEUE_MODE_SEND) ? m_cSendQueue : m_cReceiveQueue;
   // Only an opened queue is closed; the refusal is MSMQ's answer to a bad handle.
-  if (!queue.IsOpen()) return Fail(MQ_ERROR_INVALID_HANDLE);
-  const int error = queue.Close();
+  if (mode == QUEUE_MODE_SEND) {
+    if (!m_cSendQueue.IsOpen()) return Fail(MQ_ERROR_INVALID_HANDLE);
+    const int error = m_cSendQueue.Close();
+    if (error != 0) return Fail(MSMQResultFromErrno(error));
+    return 1;
+  }
+  StopAsyncReceive();
+  if (!m_cReceiveQueue.IsOpen()) return Fail(MQ_ERROR_INVALID_HANDLE);
+  const int error = m_cReceiveQueue.Close();
   if (error != 0) return Fail(MSMQResultFromErrno(error));
   return 1;
 }

@@ -133,6 +133,9 @@ std::int32_t MSMQResultFromErrno(int error) {
     case ENFILE:
     case ENOMEM:
     case ENOSPC:
+    case EAGAIN:    // a full queue
+    case EMSGSIZE:  // a message larger than the queue takes
+    case ENOBUFS:   // the handler's hold is full
       return MQ_ERROR_INSUFFICIENT_RESOURCES;
     case ENOSYS:
       return MQ_ERROR_SERVICE_NOT_AVAILABLE;

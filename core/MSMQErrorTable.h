@@ -17,9 +17,12 @@ inline constexpr std::int32_t MQ_ERROR_INVALID_PARAMETER = MSMQResult(0xC00E0006
 inline constexpr std::int32_t MQ_ERROR_INVALID_HANDLE = MSMQResult(0xC00E0007u);
 inline constexpr std::int32_t MQ_ERROR_SERVICE_NOT_AVAILABLE = MSMQResult(0xC00E000Bu);
 inline constexpr std::int32_t MQ_ERROR_ILLEGAL_QUEUE_PATHNAME = MSMQResult(0xC00E0014u);
+inline constexpr std::int32_t MQ_ERROR_BUFFER_OVERFLOW = MSMQResult(0xC00E001Au);
+inline constexpr std::int32_t MQ_ERROR_IO_TIMEOUT = MSMQResult(0xC00E001Bu);
 inline constexpr std::int32_t MQ_ERROR_ILLEGAL_FORMATNAME = MSMQResult(0xC00E001Eu);
 inline constexpr std::int32_t MQ_ERROR_ACCESS_DENIED = MSMQResult(0xC00E0025u);
 inline constexpr std::int32_t MQ_ERROR_INSUFFICIENT_RESOURCES = MSMQResult(0xC00E0027u);
+inline constexpr std::int32_t MQ_ERROR_LABEL_BUFFER_TOO_SMALL = MSMQResult(0xC00E005Eu);
 
 // The text for codes the table does not hold.
 inline constexpr const char* kUnknownMSMQResultText = "UnKnown Error.";

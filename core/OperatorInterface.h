@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/EngineMessages.h"
 #include "foundation/StatusWord.h"
@@ -32,6 +33,9 @@ struct PostedMessage {
   // The session mode in force when the engine reported the event (its own marker
   // applied), so events queued before a marker keep the mode they arrived in.
   std::uint16_t sessionMode = 0;
+  // A packed block that travels with the message (a received queue message), owned
+  // like the record; lParam then holds its length.
+  std::vector<std::uint8_t> block{};
 };
 
 // The main window's message queue. Any thread may post; a post never waits.

@@ -3,7 +3,8 @@
 // the system's error number. Queues this class creates belong to the user alone
 // (mode 0600) and have small fixed limits, so one account can hold every queue a
 // site names within its queue-memory limit. Nothing blocks: descriptors are
-// non-blocking. One object is used by one thread at a time.
+// non-blocking, and WaitForMessage is the one way to wait. One object is used by one
+// thread at a time.
 #pragma once
 
 #include <string>
@@ -34,6 +35,16 @@ class PosixQueue {
   int MessageCount(long& count) const;
   // Puts one message on the queue; EAGAIN when the queue is full.
   int Send(std::string_view message, unsigned priority = 0);
+  // Takes the first message off the queue (highest priority, then oldest) into
+  // `message`; EAGAIN when the queue is empty.
+  int Receive(std::string& message, unsigned& priority);
+  // The largest message the queue takes.
+  int MessageSizeLimit(long& size) const;
+  // Waits until a message is waiting, at most `timeoutMilliseconds` (-1: no limit),
+  // without taking it; ETIMEDOUT when none came, ECANCELED when `wakeDescriptor`
+  // (when not -1) became readable first. Another reader may take the message
+  // before this caller does.
+  int WaitForMessage(int timeoutMilliseconds, int wakeDescriptor = -1) const;
 
   // Removes a queue by name; open descriptors keep working until closed.
   static int Unlink(const std::string& name);
