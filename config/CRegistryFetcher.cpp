@@ -1,9 +1,14 @@
 #include "config/CRegistryFetcher.h"
 
+#include <sodium.h>
+
 #include <cstring>
 #include <optional>
+#include <string>
 
+#include "config/CPasswordEncrypt.h"
 #include "config/CRegistry.h"
+#include "config/DatabaseInformation.h"
 #include "foundation/BoundedText.h"
 #include "foundation/ErrorReport.h"
 #include "platform/RegistryStore.h"
@@ -14,6 +19,24 @@ constexpr const char* kClass = "CRegistryFetcher";
 constexpr const char* kDisplayKey = "SOFTWARE\\ZOR-Urezaro\\INTEGRATED\\OMS\\DEFAULTS";
 constexpr std::size_t kMaxKeyPath = 128;
 constexpr std::int32_t kErrorCode = -1;
+// The stored password values are read into buffers of this size.
+constexpr std::uint32_t kEncryptedPasswordBound = 256;
+constexpr std::size_t kPasswordBound = 13;
+
+// A buffer for password bytes, encrypted or plain, wiped when its scope ends.
+template <std::size_t N>
+struct WipedBuffer {
+  WipedBuffer() = default;
+  ~WipedBuffer() { sodium_memzero(bytes, N); }
+  WipedBuffer(const WipedBuffer&) = delete;
+  WipedBuffer& operator=(const WipedBuffer&) = delete;
+  char* text() { return reinterpret_cast<char*>(bytes); }
+  std::string_view Text() const {
+    return std::string_view(reinterpret_cast<const char*>(bytes),
+                            strnlen(reinterpret_cast<const char*>(bytes), N));
+  }
+  unsigned char bytes[N] = {};
+};
 
 void Log(const char* function, const char* message) {
   ErrorReport report(kClass, function);
@@ -192,6 +215,117 @@ StatusWord CRegistryFetcher::GetEncryptedClientDatabasePassword(const std::strin
   if (!path) return STATUS_FAILED;
   if (size > 256) size = 256;
   return ReadBytes("GetEncryptedClientDatabasePassword", *path, "Client PWD", output, size);
+}
+
+StatusWord CRegistryFetcher::UnCompressData(CPasswordEncrypt& kit, const unsigned char* data,
+                                             std::uint32_t size, char* output,
+                                             std::size_t outputSize) {
+  if (output == nullptr || outputSize == 0) return STATUS_FAILED;
+  std::size_t written = 0;
+  const StatusWord status = kit.UnCompressData(data, size, reinterpret_cast<unsigned char*>(output),
+                                               outputSize - 1, written);
+  // The kit leaves a failed output zero; a good one ends in zeros as a text.
+  std::memset(output + written, 0, outputSize - written);
+  return status;
+}
+
+StatusWord CRegistryFetcher::GetDecryptionPassword(char* serverOutput, std::size_t serverSize,
+                                                   char* clientOutput, std::size_t clientSize,
+                                                   const std::string& baseKey,
+                                                   std::int16_t isNewPassEncryptKey) {
+  constexpr const char* kFunction = "GetDecryptionPassword";
+  if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
+  if (serverOutput == nullptr || serverSize == 0 || clientOutput == nullptr || clientSize == 0) {
+    return STATUS_FAILED;
+  }
+  WipedBuffer<kEncryptedPasswordBound> serverValue;
+  std::uint32_t serverLength = kEncryptedPasswordBound;
+  if (GetEncryptedDatabasePassword(baseKey, serverValue.bytes, serverLength) == STATUS_FAILED) {
+    return STATUS_FAILED;
+  }
+  if (serverLength == 0) {
+    Log(kFunction, "Invalid DBPwd length.");
+    return STATUS_FAILED;
+  }
+  WipedBuffer<kEncryptedPasswordBound> clientValue;
+  std::uint32_t clientLength = kEncryptedPasswordBound;
+  if (GetEncryptedClientDatabasePassword(baseKey, clientValue.bytes, clientLength) ==
+      STATUS_FAILED) {
+    return STATUS_FAILED;
+  }
+  if (clientLength == 0) {
+    Log(kFunction, "Invalid client DBPwd length.");
+    return STATUS_FAILED;
+  }
+
+  CPasswordEncrypt kit(isNewPassEncryptKey);
+  WipedBuffer<CPasswordEncrypt::kWorkBufferSize + 1> server;
+  WipedBuffer<CPasswordEncrypt::kWorkBufferSize + 1> client;
+  if (UnCompressData(kit, serverValue.bytes, serverLength, server.text(), sizeof server.bytes) ==
+          STATUS_FAILED ||
+      UnCompressData(kit, clientValue.bytes, clientLength, client.text(), sizeof client.bytes) ==
+          STATUS_FAILED) {
+    Log(kFunction, "UnCompressData failed.");
+    return STATUS_FAILED;
+  }
+  CopyBoundedText(serverOutput, serverSize, server.Text(), kPasswordBound);
+  CopyBoundedText(clientOutput, clientSize, client.Text(), kPasswordBound);
+  return STATUS_OK;
+}
+
+StatusWord CRegistryFetcher::GetDatabaseValuesFromRegistry(DatabaseInformation* record,
+                                                           const std::string& baseKey,
+                                                           std::int16_t isNewPassEncryptKey) {
+  constexpr const char* kFunction = "GetDatabaseValuesFromRegistry";
+  if (!ErrorReport::HasFrontEnd() || record == nullptr) return STATUS_FAILED;
+  if (baseKey.empty()) {
+    Log(kFunction, "Base key error.");
+    return STATUS_FAILED;
+  }
+  char type[101] = {};
+  char dsn[49] = {};
+  char database[49] = {};
+  char user[14] = {};
+  char clientUser[14] = {};
+  char retainPassword[14] = {};
+  char server[33] = {};
+  WipedBuffer<14> password;
+  WipedBuffer<14> clientPassword;
+  // The first getter that fails is named in the line, and its status returned.
+  StatusWord status = STATUS_OK;
+  const auto failed = [&](const char* getter, StatusWord result) {
+    if (result != STATUS_FAILED) return false;
+    Log(kFunction, (std::string(getter) + " failed.").c_str());
+    status = result;
+    return true;
+  };
+  if (failed("GetDatabaseType", GetDatabaseType(baseKey, type, sizeof type)) ||
+      failed("GetDSNName", GetDSNName(baseKey, dsn, sizeof dsn, type)) ||
+      failed("GetDatabaseName", GetDatabaseName(baseKey, database, sizeof database, type)) ||
+      failed("GetDatabaseUserName", GetDatabaseUserName(baseKey, user, sizeof user)) ||
+      failed("GetClientDatabaseUserName",
+             GetClientDatabaseUserName(baseKey, clientUser, sizeof clientUser)) ||
+      failed("GetRetainPassword", GetRetainPassword(baseKey, retainPassword, sizeof retainPassword))) {
+    return status;
+  }
+  const std::uint32_t retainPasswordState = GetRetainPasswordState();
+  if (failed("GetDecryptionPassword",
+             GetDecryptionPassword(password.text(), sizeof password.bytes, clientPassword.text(),
+                                   sizeof clientPassword.bytes, baseKey, isNewPassEncryptKey)) ||
+      failed("GetDatabaseServerIPAddress",
+             GetDatabaseServerIPAddress(baseKey, server, sizeof server))) {
+    return status;
+  }
+
+  record->retainPasswordState = retainPasswordState;
+  CopyBoundedText(record->databaseType, FieldText(type), 100);
+  CopyBoundedText(record->dsn, FieldText(dsn), 48);
+  CopyBoundedText(record->database, FieldText(database), 48);
+  CopyBoundedText(record->userId, FieldText(user), 13);
+  CopyBoundedText(record->retainPassword, FieldText(retainPassword), 13);
+  CopyBoundedText(record->password, password.Text(), 13);
+  CopyBoundedText(record->server, FieldText(server), 32);
+  return STATUS_OK;
 }
 
 StatusWord CRegistryFetcher::GetFontDetailsFromRegistry(unsigned char (&font)[60]) {

@@ -1,10 +1,10 @@
 // CRegistryFetcher: reads a database logon's parts and the display defaults from
 // the registry store, with a built-in default for each text. The gateway creates
 // one at start-up and deletes it at the end; it takes its logons from the database
-// configuration file instead, so none of the getters runs there. The decryption of
-// the stored passwords needs a compression kit the gateway does not have, so the
-// encrypted password values are handed out as stored. Every getter logs its own
-// failure (class "CRegistryFetcher") and returns STATUS_FAILED. UI thread only.
+// configuration file instead, so none of the getters runs there. The stored
+// passwords are opened with CPasswordEncrypt; no password, encrypted or plain,
+// reaches a log line. Every getter logs its own failure (class "CRegistryFetcher")
+// and returns STATUS_FAILED. UI thread only.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,9 @@
 #include <string>
 
 #include "foundation/StatusWord.h"
+
+class CPasswordEncrypt;
+struct DatabaseInformation;
 
 class CRegistryFetcher {
  public:
@@ -51,6 +54,20 @@ class CRegistryFetcher {
                                           std::uint32_t& size);
   StatusWord GetEncryptedClientDatabasePassword(const std::string& baseKey, void* output,
                                                 std::uint32_t& size);
+  // Both stored passwords, decrypted with the key constant isNewPassEncryptKey
+  // chooses, at most 13 characters each into the zero-padded outputs. The outputs
+  // are written only when both passwords open.
+  StatusWord GetDecryptionPassword(char* serverOutput, std::size_t serverSize, char* clientOutput,
+                                   std::size_t clientSize, const std::string& baseKey,
+                                   std::int16_t isNewPassEncryptKey);
+  // One encrypted value through the kit's uncompress call into output as text (at
+  // most outputSize - 1 bytes and a zero); the kit's ErrorText() tells why it failed.
+  StatusWord UnCompressData(CPasswordEncrypt& kit, const unsigned char* data, std::uint32_t size,
+                            char* output, std::size_t outputSize);
+  // A whole logon: the parts above in order, the first failure logged as "<getter>
+  // failed." and returned with the record untouched; else the record filled.
+  StatusWord GetDatabaseValuesFromRegistry(DatabaseInformation* record, const std::string& baseKey,
+                                           std::int16_t isNewPassEncryptKey);
 
   // Display defaults under SOFTWARE\ZOR-Urezaro\INTEGRATED\OMS\DEFAULTS.
   StatusWord GetFontDetailsFromRegistry(unsigned char (&font)[60]);

@@ -236,10 +236,15 @@ StatusWord CFIXModerator::FetchDBInformationFromRegistry() {
     report.Report(-9950, SEVERITY_HIGH, "Registry Fetcher handle NULL.");
     return STATUS_FAILED;
   }
-  // The registry reader of this build has no whole-logon getter: nothing calls
-  // this, and the logons come from the database configuration file.
-  report.Report(-9950, SEVERITY_HIGH, "GetDatabaseValuesFromRegistry for ULMA-TARVEN failed.");
-  return STATUS_FAILED;
+  // Nothing calls this: the running gateway takes its logons from the database
+  // configuration file.
+  const StatusWord status = m_pcRegistryFetcher->GetDatabaseValuesFromRegistry(
+      &m_stGatewayDatabase, "Software\\ZOR-Urezaro\\INTEGRATED\\FIX",
+      m_stApplicationConstants.IsNewPassEncryptKey);
+  if (status == STATUS_FAILED) {
+    report.Report(-9950, SEVERITY_HIGH, "GetDatabaseValuesFromRegistry for ULMA-TARVEN failed.");
+  }
+  return status;
 }
 
 void CFIXModerator::BuildEngineConfiguration(EngineConfiguration& record, bool withOmsDatabase) {
