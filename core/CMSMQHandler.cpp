@@ -97,6 +97,8 @@ int CMSMQHandler::OpenQueue(const char* name, std::uint32_t mode) {
     const int error = m_cSendQueue.Open(posixName, PosixQueue::Access::Send);
     if (error != 0) return Fail(MSMQResultFromErrno(error));
   } else {
+    // A waiting asynchronous receive belongs to the queue being replaced.
+    StopAsyncReceive();
     const int error = m_cReceiveQueue.Open(posixName);
     if (error != 0) return Fail(MSMQResultFromErrno(error));
     CreateReceiveCursors();

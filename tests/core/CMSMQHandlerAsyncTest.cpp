@@ -92,6 +92,9 @@ TEST_F(AsyncReceive, AWaitingReceiveEndsWithItsQueue) {
     ASSERT_EQ(receiver.BeginAsyncReceive(true, false), 1);
     EXPECT_EQ(receiver.BeginAsyncReceive(true, false), 1);  // already waiting
     EXPECT_EQ(receiver.BeginAsyncReceive(true, true), 1);   // cancelled and started again
+    ASSERT_EQ(receiver.OpenQueue(queue_.PathName().c_str(), QUEUE_MODE_RECEIVE), 1);
+    EXPECT_FALSE(receiver.IsAsyncReceivePending());  // it belonged to the queue replaced
+    ASSERT_EQ(receiver.BeginAsyncReceive(true, false), 1);
     ASSERT_EQ(receiver.CloseQueue(QUEUE_MODE_RECEIVE), 1);
     EXPECT_FALSE(receiver.IsAsyncReceivePending());
     ASSERT_EQ(receiver.OpenQueue(queue_.PathName().c_str(), QUEUE_MODE_RECEIVE), 1);
