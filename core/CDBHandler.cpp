@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <optional>
 
+#include "core/CFIXConfigRS.h"
 #include "core/CMSMQHandler.h"
+#include "core/MSMQErrorTable.h"
 #include "engine/Tannith.h"
 #include "foundation/BoundedText.h"
 #include "foundation/ErrorReport.h"
@@ -24,6 +29,24 @@ constexpr const char* kRecoveryInstanceQuery =
     "SELECT RecoveryInstanceId, FIXGWId, RecoveryQueuePath, StatusFlag "
     "FROM tbl_FIXRecoveryInstanceDetails WHERE FIXGWId = ?";
 constexpr std::size_t kRecoveryQueuePathColumn = 2;
+
+constexpr const char* kPortByAddressQuery =
+    "SELECT PortNumber FROM tbl_FIXConfiguration WHERE FIXGWIP = ?";
+// An address longer than this is no machine address.
+constexpr std::size_t kGatewayAddressMaxLength = 255;
+
+// A port number column: a whole number from 0 to 65535, blanks around it allowed.
+std::optional<std::uint16_t> PortNumberOf(const OdbcValue& value) {
+  if (!value) return std::nullopt;
+  const std::string_view text = TrimBlanks(*value);
+  unsigned number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty() ||
+      number > std::numeric_limits<std::uint16_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(number);
+}
 
 // The logon goes to the driver as data source, user and password apart: no
 // character of theirs can add a connect attribute, and the password is never logged.
@@ -263,4 +286,101 @@ StatusWord CDBHandler::CreateRecoveryQ(const char* queuePath) {
                            static_cast<unsigned long>(static_cast<std::uint32_t>(queues.GetErrorCode())),
                            queues.GetErrorText()));
   return STATUS_FAILED;
+}
+
+StatusWord CDBHandler::IsCurrentMachineIPValid(const std::string& machineAddress) {
+  ErrorReport report(kClassName, "IsCurrentMachineIPValid");
+  CFIXConfigRS recordset(m_cDatabase);
+  recordset.SetPurgeFlag(machineAddress);
+  switch (recordset.Open()) {
+    case CFIXConfigRS::OpenResult::Opened:
+      break;
+    case CFIXConfigRS::OpenResult::NotOpened:
+      report.Report(kErrorCode, SEVERITY_LOW,
+                    "Failed to open the Recordset to validate IP for ULMA-TARVEN.");
+      return STATUS_FAILED;
+    case CFIXConfigRS::OpenResult::DatabaseError:
+      report.Report(kErrorCode, SEVERITY_LOW,
+                    "Exception while opening Recordset to validate IP for ULMA-TARVEN.");
+      return STATUS_FAILED;
+  }
+  const std::int32_t answer = recordset.m_nRETURN_VALUE;
+  recordset.Close();
+  return answer >= 1 ? STATUS_OK : STATUS_FAILED;
+}
+
+StatusWord CDBHandler::FetchPortByIPFromDB(const char** gatewayAddress, std::uint16_t* port) {
+  ErrorReport report(kClassName, "FetchPortByIPFromDB");
+  if (gatewayAddress == nullptr || *gatewayAddress == nullptr || port == nullptr) {
+    report.Report(kErrorCode, SEVERITY_LOW, "Parameter null.");
+    return STATUS_FAILED;
+  }
+  const std::string address(*gatewayAddress, strnlen(*gatewayAddress, kGatewayAddressMaxLength));
+  auto databaseFailure = [&](const OdbcDiagnostic& diagnostic) {
+    const std::string text = DriverText(diagnostic, FieldText(m_stDatabaseInformation.password),
+                                        "The query failed.");
+    report.ReportFormatted(-9919, SEVERITY_VERY_HIGH, 0, "Failed to open recordset. %s",
+                           text.c_str());
+    return STATUS_FAILED;
+  };
+
+  OdbcStatement recordset(m_cDatabase);
+  if (!recordset.Execute(kPortByAddressQuery, {address})) {
+    return databaseFailure(recordset.Diagnostic());
+  }
+  std::optional<std::uint16_t> lastPort;
+  OdbcRow row;
+  for (;;) {
+    const OdbcStatement::FetchResult fetched = recordset.Fetch(row);
+    if (fetched == OdbcStatement::FetchResult::End) break;
+    if (fetched == OdbcStatement::FetchResult::Failed) {
+      const OdbcDiagnostic diagnostic = recordset.Diagnostic();
+      recordset.Close();
+      return databaseFailure(diagnostic);
+    }
+    // A value that is no port number would reach the caller as another port.
+    lastPort = row.empty() ? std::nullopt : PortNumberOf(row[0]);
+    if (!lastPort) {
+      recordset.Close();
+      report.ReportFormatted(-9919, SEVERITY_VERY_HIGH, 0,
+                             "PortNumber of %s is not a port number.", address.c_str());
+      return STATUS_FAILED;
+    }
+  }
+  recordset.Close();
+  if (lastPort) *port = *lastPort;
+  return STATUS_OK;
+}
+
+StatusWord CDBHandler::CheckRecoveryQueuesMSMQ(const char* queuePath) {
+  ErrorReport report(kClassName, "CheckRecoveryQueuesMSMQ");
+  if (m_pcDisplay == nullptr || !ErrorReport::HasFrontEnd()) return STATUS_FAILED;
+  if (queuePath == nullptr) return STATUS_FAILED;
+  const std::string_view path(queuePath, strnlen(queuePath, kQueuePathMaxLength + 1));
+  if (!IsUsableQueuePath(path, "CheckRecoveryQueuesMSMQ")) return STATUS_FAILED;
+
+  CMSMQHandler queues;
+  if (queues.OpenQueue(queuePath, QUEUE_MODE_RECEIVE) != 1) {
+    report.ReportFormatted(kErrorCode, SEVERITY_HIGH, 0, "Open Queue failed for %s.", queuePath);
+    ShowModeratorLine(FormatText("OpenQueue fails for '%s' - '%s'", queuePath, queuePath));
+    return STATUS_FAILED;
+  }
+  // A peek without a body only looks: a waiting message stays where it is.
+  const int peeked = queues.ReceiveMessage(MQ_ACTION_PEEK_CURRENT, 0, 0, 0, nullptr, nullptr);
+  StatusWord status = STATUS_OK;
+  if (peeked == MQ_MESSAGE_RECEIVED) {
+    const std::string text =
+        FormatText("There are messages pending in '%s' - '%s'", queuePath, queuePath);
+    report.Report(kErrorCode, SEVERITY_HIGH, text);
+    ShowModeratorLine(text);
+    status = STATUS_FAILED;
+  } else if (peeked != MQ_ERROR_IO_TIMEOUT) {
+    const std::string text = FormatText("Recovery queue '%s' could not be read.", queuePath);
+    report.Report(kErrorCode, SEVERITY_HIGH, text);
+    ShowModeratorLine(text);
+    status = STATUS_FAILED;
+  }
+  queues.CloseReceiveCursors();
+  queues.CloseQueue(QUEUE_MODE_RECEIVE);
+  return status;
 }

@@ -55,6 +55,15 @@ class CDBHandler {
   int IsDatabaseOpen() const;
   // Copies the logon record out; a null argument fails.
   StatusWord GetDatabaseInfo(DatabaseInformation* databaseInformation) const;
+  // Asks the gateway database's stored procedure whether the address is this
+  // gateway's: success when it returns 1 or more.
+  StatusWord IsCurrentMachineIPValid(const std::string& machineAddress);
+  // The PortNumber of the gateway configuration row of the address (the last such
+  // row); with no row the port is left as it was.
+  StatusWord FetchPortByIPFromDB(const char** gatewayAddress, std::uint16_t* port);
+  // Probes one recovery queue through the queue handler: opens it for receiving and
+  // peeks without waiting, so a waiting message stays where it is.
+  StatusWord CheckRecoveryQueuesMSMQ(const char* queuePath);
 
   // Seconds; governs every query on the connection opened afterwards.
   void SetQueryTimeOut(std::uint32_t seconds) { m_dwQueryTimeOut = seconds; }

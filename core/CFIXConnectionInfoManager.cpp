@@ -314,3 +314,20 @@ StatusWord CFIXConnectionInfoManager::GetListOf(CThreadSafeHash& map, const char
   list = static_cast<CThreadSafePtrList*>(found);
   return STATUS_OK;
 }
+
+StatusWord CFIXConnectionInfoManager::SetConnectionCounters(const ConnectionCounters& counters) {
+  std::lock_guard lock(m_csManager);
+  m_stCounters = counters;
+  return STATUS_OK;
+}
+
+std::uint32_t CFIXConnectionInfoManager::GetAuxiliaryValue() {
+  std::lock_guard lock(m_csManager);
+  return m_ulAuxiliaryValue;
+}
+
+StatusWord CFIXConnectionInfoManager::SetAuxiliaryValue(std::uint32_t value) {
+  std::lock_guard lock(m_csManager);
+  m_ulAuxiliaryValue = value;
+  return STATUS_OK;
+}

@@ -66,6 +66,11 @@ class CFIXConnectionInfoManager {
   std::int32_t GetConnectionCount(int kind);
   std::int32_t GetLoggedInCount();
   std::uint32_t GetLastConnectionCounter();
+  // Copies the twelve counters; STATUS_OK.
+  StatusWord SetConnectionCounters(const ConnectionCounters& counters);
+  // A value of the manager's own that nothing else reads; STATUS_OK on setting it.
+  std::uint32_t GetAuxiliaryValue();
+  StatusWord SetAuxiliaryValue(std::uint32_t value);
 
   // The dealer map (key text to UIConnectionStatus*); null without the logging front end.
   CThreadSafeHash* GetDealerwiseConnectionStatus();
@@ -111,6 +116,7 @@ class CFIXConnectionInfoManager {
   // The map owns its DealerRecords; the history and group maps own their lists,
   // the lists own their copies and entries. Each is freed where it leaves its map.
   CThreadSafeHash m_cDealerMap{10};
+  std::uint32_t m_ulAuxiliaryValue GUARDED_BY(m_csManager) = 0;
   std::atomic<std::int32_t> m_lLoggedInCount{0};
   CThreadSafeHash m_cHistoryMap{10};
   CThreadSafeHash m_cGroupMap{10};

@@ -23,6 +23,7 @@ thread_local const CDrainer* t_pcWorkerOf = nullptr;
 }  // namespace
 
 CDrainer::~CDrainer() {
+  CleanUp();
   // A subclass that forgot ShutDown still must not leave a thread behind.
   if (!m_cThread.joinable()) return;
   m_bStopRequest.store(true);

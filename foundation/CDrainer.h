@@ -65,6 +65,8 @@ class CDrainer {
   // Stops a running worker and releases every message still stored. The base
   // destructor cannot reach DeleteSpecificMessage, so subclass destructors call this.
   void ShutDown();
+  // The framework's own clean-up, run by the destructor: it holds nothing to release.
+  void CleanUp() {}
 
  private:
   void ProcessMessage(void* message);

@@ -134,6 +134,8 @@ struct OdbcStatement::Handle {
   SQLHSTMT statement = SQL_NULL_HSTMT;
   SQLSMALLINT columns = 0;
   std::vector<SQLLEN> parameterLengths;
+  SQLINTEGER returnValue = 0;
+  SQLLEN returnValueLength = 0;
 
   void Free() {
     if (statement != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, statement);
@@ -149,6 +151,17 @@ OdbcStatement::OdbcStatement(OdbcConnection& connection)
 OdbcStatement::~OdbcStatement() = default;
 
 bool OdbcStatement::Execute(std::string_view sql, const std::vector<std::string>& textParameters) {
+  return Run(sql, textParameters, nullptr);
+}
+
+bool OdbcStatement::ExecuteCall(std::string_view sql,
+                                const std::vector<std::string>& textParameters,
+                                std::int32_t& returnValue) {
+  return Run(sql, textParameters, &returnValue);
+}
+
+bool OdbcStatement::Run(std::string_view sql, const std::vector<std::string>& textParameters,
+                        std::int32_t* returnValue) {
   handle_->Free();
   diagnostic_ = {};
   if (!connection_.IsOpen()) {
@@ -174,9 +187,20 @@ bool OdbcStatement::Execute(std::string_view sql, const std::vector<std::string>
                    0);
   }
   const std::string text(sql);
-  if (!Ok(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
-                     SQL_NTS))) {
+  SQLCHAR* const query = reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
+  // A call runs directly: a driver may not prepare a procedure call with its markers.
+  const bool direct = returnValue != nullptr;
+  if (!direct && !Ok(SQLPrepare(statement, query, SQL_NTS))) {
     return fail("The query could not be prepared.");
+  }
+  const SQLUSMALLINT firstText = returnValue != nullptr ? 2 : 1;
+  if (returnValue != nullptr) {
+    handle_->returnValue = 0;
+    handle_->returnValueLength = 0;
+    if (!Ok(SQLBindParameter(statement, 1, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                             &handle_->returnValue, 0, &handle_->returnValueLength))) {
+      return fail("The return value could not be bound.");
+    }
   }
   parameters_ = textParameters;
   handle_->parameterLengths.assign(parameters_.size(), 0);
@@ -184,14 +208,29 @@ bool OdbcStatement::Execute(std::string_view sql, const std::vector<std::string>
     std::string& value = parameters_[i];
     handle_->parameterLengths[i] = static_cast<SQLLEN>(value.size());
     const SQLRETURN bound = SQLBindParameter(
-        statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+        statement, static_cast<SQLUSMALLINT>(i + firstText), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
         value.empty() ? 1 : value.size(), 0, value.data(), static_cast<SQLLEN>(value.size() + 1),
         &handle_->parameterLengths[i]);
     if (!Ok(bound)) return fail("A parameter could not be bound.");
   }
-  const SQLRETURN executed = SQLExecute(statement);
+  const SQLRETURN executed = direct ? SQLExecDirect(statement, query, SQL_NTS) : SQLExecute(statement);
   if (!Ok(executed) && executed != SQL_NO_DATA) return fail("The query failed.");
-  if (!Ok(SQLNumResultCols(statement, &handle_->columns))) return fail("The query failed.");
+  if (returnValue == nullptr) {
+    if (!Ok(SQLNumResultCols(statement, &handle_->columns))) return fail("The query failed.");
+    return true;
+  }
+  // Some drivers fill output parameters only once every result of the call is read.
+  SQLRETURN more = SQL_SUCCESS;
+  while (Ok(more)) more = SQLMoreResults(statement);
+  if (more != SQL_NO_DATA) return fail("The call failed.");
+  if (handle_->returnValueLength == SQL_NULL_DATA) {
+    diagnostic_ = {};
+    diagnostic_.message = "The call gave no return value.";
+    handle_->Free();
+    return false;
+  }
+  *returnValue = handle_->returnValue;
+  handle_->Free();
   return true;
 }
 

@@ -86,6 +86,11 @@ class OdbcStatement {
   // parameter as input text (markers `?` in order) and executes. False with
   // Diagnostic() on failure.
   bool Execute(std::string_view sql, const std::vector<std::string>& textParameters);
+  // Runs a procedure call of the form "{? = CALL name(?, ...)}": the first marker is
+  // bound as the integer return value, the others as input text in order. Any rows
+  // the call gives are read past, so the return value is set once it returns true.
+  bool ExecuteCall(std::string_view sql, const std::vector<std::string>& textParameters,
+                   std::int32_t& returnValue);
   // Moves to the next row and reads every column of it as text.
   FetchResult Fetch(OdbcRow& row);
   // Ends the result set; the statement may be executed again.
@@ -95,6 +100,10 @@ class OdbcStatement {
 
  private:
   struct Handle;
+
+  // Execute and ExecuteCall: with a return value, marker 1 is its output parameter.
+  bool Run(std::string_view sql, const std::vector<std::string>& textParameters,
+           std::int32_t* returnValue);
 
   OdbcConnection& connection_;
   std::unique_ptr<Handle> handle_;
