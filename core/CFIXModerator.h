@@ -59,9 +59,6 @@ class CFIXModerator {
   StatusWord InitializeFIXGatewayModerator();
   StatusWord FetchDBInformationFromXML();
   StatusWord FetchDBInformationFromRegistry();
-  // This gateway's id: the FIXGWId of the configuration row whose FIXGWIP is the
-  // local address, read on the given open database.
-  StatusWord FetchCurrentFIXGWId(std::uint32_t* id, OdbcConnection* database);
 
   // --- Requests (interface thread); each queues one AncillaryRequest ------------
   // Only from GATEWAY_STATE_IDLE: sets GATEWAY_STATE_STARTING, then queues the start.
@@ -131,8 +128,6 @@ class CFIXModerator {
   StatusWord GetDealerIdListFromGroupId(const char* groupId, CThreadSafePtrList*& list);
   CThreadSafeHash* GetDealerHistoryMap();
   CThreadSafeHash* GetGroupDealerMap();
-  // Takes nothing from its arguments; STATUS_OK.
-  StatusWord SetConnectionInfo(const InfoMessage* message, int length);
 
   // --- Pass-throughs to the status bars (interface thread) -------------------------------
   // Creates both bars on the main window, once, at the end of start-up.
@@ -143,6 +138,15 @@ class CFIXModerator {
   // The time pane and the users pane, every second.
   StatusWord RefreshTime();
   StatusWord RefreshUsersConnected();
+
+  // --- Pass-throughs to the dialog manager (interface thread) ------------------------
+  // frame: the main frame, only tested for null. The dialogs are modal: each Show
+  // returns once its dialog is closed and deleted.
+  StatusWord ShowConnectionHistoryDlg(const void* frame);
+  StatusWord DestroyConnectionHistoryDialog();
+  StatusWord ShowThrottlingConfigurationDlg(const void* frame);
+  StatusWord DestroyThrottlingConfigurationDlg();
+  StatusWord RefreshConnectionHistoryDlg();
 
   // --- Pass-throughs to the engine's tables (interface thread) ------------------------
   // Each returns the engine's result; a list or hash stays the engine's until the
