@@ -59,6 +59,9 @@ class CFIXModerator {
   StatusWord InitializeFIXGatewayModerator();
   StatusWord FetchDBInformationFromXML();
   StatusWord FetchDBInformationFromRegistry();
+  // This gateway's id: the FIXGWId of the configuration row whose FIXGWIP is the
+  // local address, read on the given open database.
+  StatusWord FetchCurrentFIXGWId(std::uint32_t* id, OdbcConnection* database);
 
   // --- Requests (interface thread); each queues one AncillaryRequest ------------
   // Only from GATEWAY_STATE_IDLE: sets GATEWAY_STATE_STARTING, then queues the start.
@@ -128,6 +131,8 @@ class CFIXModerator {
   StatusWord GetDealerIdListFromGroupId(const char* groupId, CThreadSafePtrList*& list);
   CThreadSafeHash* GetDealerHistoryMap();
   CThreadSafeHash* GetGroupDealerMap();
+  // Takes nothing from its arguments; STATUS_OK.
+  StatusWord SetConnectionInfo(const InfoMessage* message, int length);
 
   // --- Pass-throughs to the status bars (interface thread) -------------------------------
   // Creates both bars on the main window, once, at the end of start-up.
