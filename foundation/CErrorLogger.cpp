@@ -97,6 +97,69 @@ ResultRecord CErrorLogger::WriteLine(const char* text, const std::int32_t* lengt
   return MakeResult(0);
 }
 
+std::size_t CErrorLogger::WriteLines(std::span<LogQueueEntry* const> entries) {
+  std::lock_guard lock(m_csLogger);
+  std::size_t written = 0;
+  std::size_t next = 0;
+  while (next < entries.size()) {
+    if (!m_cLogFile.IsOpen()) {
+      // The file is opened again the way one line opens it, and stays open after.
+      const LogQueueEntry* entry = entries[next++];
+      if (WriteToFile(entry->text, &entry->length).Succeeded()) ++written;
+      continue;
+    }
+    next = WriteGroup(entries, next, written);
+  }
+  return written;
+}
+
+std::size_t CErrorLogger::WriteGroup(std::span<LogQueueEntry* const> entries, std::size_t first,
+                                     std::size_t& written) {
+  const std::size_t room = (entries.size() - first) * (kLogLineBufferSize + 1);
+  if (m_cGroupText.size() < room) m_cGroupText.resize(room);
+  m_cGroupEnds.clear();
+  m_cGroupCounts.clear();
+  std::size_t used = 0;
+  std::size_t last = first;
+  for (; last < entries.size(); ++last) {
+    const LogQueueEntry* entry = entries[last];
+    const std::uint64_t counted = m_ullByteCount + static_cast<std::uint64_t>(ClampedLength(&entry->length));
+    // The renewal falls between this line and the one before: the group ends here.
+    if (LimitInBytes() < static_cast<std::int64_t>(counted)) break;
+    m_cGroupCounts.push_back(m_ullByteCount);
+    m_ullByteCount = counted;
+    used += CopyVisibleText(m_cGroupText.data() + used, kLogLineBufferSize,
+                            std::string_view(entry->text, strnlen(entry->text, sizeof entry->text)));
+    m_cGroupText[used++] = '\r';
+    m_cGroupText[used++] = '\n';
+    m_cGroupEnds.push_back(used);
+  }
+  if (m_cGroupEnds.empty()) {
+    // This line passes the limit: it renews the file and is its first line.
+    const LogQueueEntry* entry = entries[first];
+    if (WriteLine(entry->text, &entry->length).Succeeded()) ++written;
+    return first + 1;
+  }
+
+  const std::size_t whole = m_cLogFile.AppendLines(std::string_view(m_cGroupText.data(), used),
+                                                   m_cGroupEnds);
+  written += whole;
+  if (whole == m_cGroupEnds.size()) return last;
+  if (m_cGroupEnds.size() == 1) {
+    // The line's own write failed: lost, and the file closed, as WriteLine does.
+    m_cLogFile.Close();
+    return last;
+  }
+  // The write stopped inside a line: that line and the ones after it are written
+  // again alone, each counted as it goes, so only a line whose own write fails is lost.
+  m_ullByteCount = m_cGroupCounts[whole];
+  for (std::size_t retry = first + whole; retry < last; ++retry) {
+    const LogQueueEntry* entry = entries[retry];
+    if (WriteToFile(entry->text, &entry->length).Succeeded()) ++written;
+  }
+  return last;
+}
+
 ResultRecord CErrorLogger::LogError(const ErrorRecord* record) {
   if (record == nullptr) return MakeResult(-1);
   const std::string time = FormatTimeField(LocalNow());

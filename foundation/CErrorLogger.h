@@ -5,13 +5,20 @@
 // CR LF, and starts a new file once the counted length passes the size limit.
 // Every line is written as one line: WriteLine shows its control characters as
 // escapes (see CopyVisibleText), within the 511 characters of a line.
+// The writer thread hands over its queued lines in groups (WriteLines), each group
+// written with one system call: the Linux form of a flush after every line, since no
+// line stays in the program once the writer has taken it.
 // LogError may run on any thread; the file is touched only under the logger lock.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "foundation/ErrorRecord.h"
+#include "foundation/LogQueueEntry.h"
 #include "foundation/ResultRecord.h"
 #include "foundation/StatusWord.h"
 #include "foundation/ThreadInfoRecord.h"
@@ -43,6 +50,12 @@ class CErrorLogger {
   // Appends one line (control characters escaped, at most 511 characters) to the open
   // file, renewing it when the limit is passed.
   ResultRecord WriteLine(const char* text, const std::int32_t* length);
+  // Writes queued lines in posting order as WriteToFile would one by one (the same
+  // escaping, counting and renewal between two lines), but each run of lines up to a
+  // renewal with one system call. When that call stops inside a line, the torn part
+  // is taken back and the lines from that one on are written again alone, so only a
+  // line whose own write fails is lost. Returns how many lines were written.
+  std::size_t WriteLines(std::span<LogQueueEntry* const> entries);
   // Formats the error line of a record and queues it; any thread.
   ResultRecord LogError(const ErrorRecord* record);
   // Formats the thread-state line of a record and writes it at once.
@@ -69,6 +82,10 @@ class CErrorLogger {
 
  private:
   std::int64_t LimitInBytes() const;
+  // Writes entries from `first` on, as many as go into the open file before a renewal;
+  // returns the index after the last one handled.
+  std::size_t WriteGroup(std::span<LogQueueEntry* const> entries, std::size_t first,
+                         std::size_t& written) REQUIRES(m_csLogger);
 
   AppendFile m_cLogFile GUARDED_BY(m_csLogger);
   char m_szFileName[kLogFileNameSize] GUARDED_BY(m_csLogger) = {};
@@ -78,4 +95,9 @@ class CErrorLogger {
   std::uint64_t m_ullByteCount GUARDED_BY(m_csLogger) = 0;
   std::atomic<std::uint32_t> m_ulErrorLogDrainerFlag{1};
   std::atomic<std::uint32_t> m_ulMaxFileSizeMegabytes{100};
+  // The lines of one group as they go to the file, with the end of each line and the
+  // byte count before it; kept to save an allocation per group.
+  std::vector<char> m_cGroupText GUARDED_BY(m_csLogger);
+  std::vector<std::size_t> m_cGroupEnds GUARDED_BY(m_csLogger);
+  std::vector<std::uint64_t> m_cGroupCounts GUARDED_BY(m_csLogger);
 };

@@ -1,5 +1,6 @@
 #include "foundation/CUtilityManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,9 @@ namespace {
 constexpr const char* kClassName = "CUtilityManager";
 constexpr int kErrorParameterNull = -9950;
 constexpr int kErrorLoggerSetting = -9947;
+// Lines the writer takes for one write: the first group of a burst, and the most.
+constexpr std::size_t kFirstGroupSize = 8;
+constexpr std::size_t kMaxGroupSize = 512;
 
 const char* const kFileErrorTexts[] = {
     "An unspecified error occurred.",
@@ -178,8 +182,13 @@ int CUtilityManager::LogWriterThreadProc(CUtilityManager* frontEnd) {
 
 void CUtilityManager::WriteQueuedLines(CErrorLogger* logger) {
   if (logger == nullptr) return;
-  std::vector<LogQueueEntry*> batch;
-  m_cLogQueue.TakeAll(batch);
-  for (const LogQueueEntry* entry : batch) logger->WriteToFile(entry->text, &entry->length);
-  LogEntryPool::Give(batch);
+  // Groups start small, so the first line of a burst goes out at once, and double
+  // while the queue holds more than a group, so a long queue costs few system calls.
+  std::size_t groupSize = kFirstGroupSize;
+  while (m_cLogQueue.Take(m_cWriterGroup, groupSize) > 0) {
+    logger->WriteLines(m_cWriterGroup);
+    const bool full = m_cWriterGroup.size() == groupSize;
+    LogEntryPool::Give(m_cWriterGroup);
+    groupSize = full ? std::min(groupSize * 2, kMaxGroupSize) : kFirstGroupSize;
+  }
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "foundation/CEventQueue.h"
 #include "foundation/ErrorRecord.h"
@@ -77,6 +78,9 @@ class CUtilityManager {
   std::unique_ptr<CErrorLogger> m_pcErrorLogger;
   CEventQueue m_cLogQueue;
   std::thread m_cWriterThread;
+  // The lines in hand while the writer writes them; the writer's own, and the
+  // destructor's once the writer has ended.
+  std::vector<LogQueueEntry*> m_cWriterGroup;
   std::atomic<int> m_lWriterExitCode{0};
 };
 

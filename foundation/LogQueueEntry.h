@@ -2,14 +2,15 @@
 // thread, with the length that the writer counts against the size limit.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 inline constexpr int kLogLineBufferSize = 512;  // at most 511 characters and a zero
 
 struct LogQueueEntry {
-  // The queue's link while the entry is queued; first, so that following the links
-  // also brings in the start of each line.
-  LogQueueEntry* next = nullptr;
+  // The queue's link to the entry pushed after this one; first, so that following the
+  // links also brings in the start of each line.
+  std::atomic<LogQueueEntry*> next{nullptr};
   std::int32_t length = 0;
   char text[kLogLineBufferSize] = {};
 };

@@ -1,5 +1,7 @@
 #include "platform/AppendFile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -10,6 +12,13 @@
 #include <utility>
 
 namespace {
+std::atomic<AppendWriteCall> g_appendWrite{nullptr};
+
+ssize_t WriteBytes(int fd, const void* data, std::size_t size) {
+  const AppendWriteCall call = g_appendWrite.load(std::memory_order_relaxed);
+  return call != nullptr ? call(fd, data, size) : ::write(fd, data, size);
+}
+
 // A file-size limit must fail the write, not end the process.
 void IgnoreFileSizeSignal() {
   static const bool ignored = [] {
@@ -38,6 +47,8 @@ std::shared_ptr<std::mutex> LockOfFile(const struct stat& file) {
 }
 }  // namespace
 
+void SetAppendWriteForTesting(AppendWriteCall call) { g_appendWrite.store(call); }
+
 AppendFile::~AppendFile() { Close(); }
 
 bool AppendFile::Open(const std::string& path) {
@@ -64,45 +75,54 @@ void AppendFile::Close() {
 }
 
 bool AppendFile::AppendLine(std::string_view text) {
-  if (fd_ < 0) {
-    lastError_ = EBADF;
-    return false;
-  }
   // One write of the line and its CR LF: a log line fits the buffer, and a single
   // write costs less than a gathered one.
   char buffer[4096];
-  const char* data = buffer;
   std::string joined;
+  std::string_view data;
   if (text.size() + 2 <= sizeof buffer) {
     std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = '\r';
     buffer[text.size() + 1] = '\n';
+    data = std::string_view(buffer, text.size() + 2);
   } else {
     joined.reserve(text.size() + 2);
     joined.append(text).append("\r\n");
-    data = joined.data();
+    data = joined;
   }
-  const ssize_t wanted = static_cast<ssize_t>(text.size() + 2);
+  const std::size_t end = data.size();
+  return AppendLines(data, std::span<const std::size_t>(&end, 1)) == 1;
+}
 
+std::size_t AppendFile::AppendLines(std::string_view joined, std::span<const std::size_t> ends) {
+  if (fd_ < 0) {
+    lastError_ = EBADF;
+    return 0;
+  }
+  if (joined.empty()) return ends.size();
   std::lock_guard guard(*fileLock_);
-  // Where this line begins: no writer of this process can append before it now.
-  struct stat before;
-  const bool knowsStart = ::fstat(fd_, &before) == 0;
   ssize_t written;
   do {
-    written = ::write(fd_, data, static_cast<size_t>(wanted));
+    written = WriteBytes(fd_, joined.data(), joined.size());
   } while (written < 0 && errno == EINTR);
-  if (written == wanted) {
+  if (written == static_cast<ssize_t>(joined.size())) {
     lastError_ = 0;
-    return true;
+    return ends.size();
   }
   lastError_ = written < 0 ? errno : ENOSPC;
-  // Take back the part of the line that did get in, so no torn line stays; only when
-  // the file ends with exactly that part, since another process may have appended.
+  if (written <= 0) return 0;
+
+  const auto whole = static_cast<std::size_t>(
+      std::upper_bound(ends.begin(), ends.end(), static_cast<std::size_t>(written)) - ends.begin());
+  const std::size_t kept = whole == 0 ? 0 : ends[whole - 1];
+  if (kept == static_cast<std::size_t>(written)) return whole;
+  // Take back the torn part: an append leaves the offset just past what it added, so
+  // this write began `written` bytes before it. Only when the file still ends there,
+  // since another process may have appended behind it.
+  const off_t end = ::lseek(fd_, 0, SEEK_CUR);
   struct stat after;
-  if (written > 0 && knowsStart && ::fstat(fd_, &after) == 0 &&
-      after.st_size == before.st_size + written) {
-    if (::ftruncate(fd_, before.st_size) != 0) lastError_ = errno;
+  if (end >= written && ::fstat(fd_, &after) == 0 && after.st_size == end) {
+    if (::ftruncate(fd_, end - written + static_cast<off_t>(kept)) != 0) lastError_ = errno;
   }
-  return false;
+  return whole;
 }

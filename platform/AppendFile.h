@@ -1,17 +1,21 @@
 // AppendFile: a text file that lines are added to at its end, as the error log and
 // the exception file need. Opening creates a missing file and never truncates one;
-// other processes may read and write it meanwhile. Each line and its CR LF go out in
-// one system call, so a line is on its way to the disk when AppendLine returns, and
-// a line that cannot be written whole leaves nothing of itself behind.
+// other processes may read and write it meanwhile. A line and its CR LF, or a group of
+// such lines, go out in one system call, so they are on their way to the disk when the
+// append returns, and a line that cannot be written whole leaves nothing of itself
+// behind: the torn part is taken back, and only when the file still ends with it.
 // One object is not thread-safe: its owner serialises its calls. Objects that have
 // the same file open share one lock for their appends, so the take-back of a torn
 // line never meets another line of this process.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 class AppendFile {
  public:
@@ -27,6 +31,11 @@ class AppendFile {
   bool IsOpen() const { return fd_ >= 0; }
   // Appends the text and CR LF at the end of the file; false when it failed.
   bool AppendLine(std::string_view text);
+  // Appends lines that are already joined, each with its CR LF, in one system call;
+  // `ends[i]` is the offset just past line i, the last one `joined.size()`. Returns how
+  // many lines, from the first, are in the file whole; a short or failed write keeps
+  // the whole lines before the cut and takes back the torn part of the line it cut.
+  std::size_t AppendLines(std::string_view joined, std::span<const std::size_t> ends);
   // The error number of the last failed call, 0 when none failed.
   int LastError() const { return lastError_; }
 
@@ -36,3 +45,9 @@ class AppendFile {
   // Shared by every AppendFile of this process that has the same file open.
   std::shared_ptr<std::mutex> fileLock_;
 };
+
+// For tests: the call that appends bytes, in place of write(2); null puts write(2)
+// back. It may write part of what it is given or fail with errno set, as a full or
+// failing disk does. Set it only while no append is under way.
+using AppendWriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
+void SetAppendWriteForTesting(AppendWriteCall call);

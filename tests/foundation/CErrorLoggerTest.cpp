@@ -5,7 +5,12 @@
 
 #include <sys/resource.h>
 
+#include <memory>
+
+#include "foundation/LogQueueEntry.h"
+#include "platform/Clock.h"
 #include "tests/support/LogSite.h"
+#include "tests/support/WriteFaults.h"
 
 namespace fs = std::filesystem;
 
@@ -19,6 +24,23 @@ class ErrorLogFileTest : public ::testing::Test {
 
   bool Write(const std::string& text) {
     return logger_.WriteToFile(text.c_str(), &kErrorLineLength).Succeeded();
+  }
+
+  // Queue entries "line 1" to "line <count>", each counted as an error line.
+  static std::vector<std::unique_ptr<LogQueueEntry>> Entries(int count) {
+    std::vector<std::unique_ptr<LogQueueEntry>> entries;
+    for (int i = 1; i <= count; ++i) {
+      auto entry = std::make_unique<LogQueueEntry>();
+      std::snprintf(entry->text, sizeof entry->text, "line %d", i);
+      entry->length = kErrorLineLength;
+      entries.push_back(std::move(entry));
+    }
+    return entries;
+  }
+  std::size_t WriteAll(const std::vector<std::unique_ptr<LogQueueEntry>>& entries) {
+    std::vector<LogQueueEntry*> group;
+    for (const auto& entry : entries) group.push_back(entry.get());
+    return logger_.WriteLines(group);
   }
 
   FixedClock clock_{2023, 7, 20, 9, 15, 0};
@@ -129,6 +151,100 @@ TEST_F(ErrorLogFileTest, SetErrorLogFileNameRenamesAfterTheStartupTime) {
   EXPECT_EQ(ReadCrLfLines(site_.LogFolder() / "20230720_0815Custom.txt"),
             std::vector<std::string>{"renamed"});
   EXPECT_EQ(logger_.GetErrorLogFileName(nullptr), STATUS_FAILED);
+}
+
+// A group of lines written with one call, under a write that stops or fails: the lines
+// from the one it stopped in are written again alone, so the file holds every line
+// whose own write went through, whole and in order, and nothing else.
+struct GroupFaultCase {
+  const char* title;
+  int lines;
+  std::vector<WriteFault> script;  // the write calls in turn; the rest go through
+  std::vector<int> kept;           // the line numbers in the file
+  std::size_t calls;
+};
+
+void PrintTo(const GroupFaultCase& c, std::ostream* out) { *out << c.title; }
+
+class GroupWriteTest : public ErrorLogFileTest,
+                       public ::testing::WithParamInterface<GroupFaultCase> {};
+
+TEST_P(GroupWriteTest, LosesOnlyTheLinesWhoseOwnWriteFailed) {
+  const GroupFaultCase& c = GetParam();
+  const auto entries = Entries(c.lines);
+  std::size_t written;
+  std::size_t calls;
+  {
+    WriteFaults faults(c.script);
+    written = WriteAll(entries);
+    calls = faults.Calls();
+  }
+  std::string expected;
+  std::vector<std::string> lines;
+  for (const int line : c.kept) {
+    lines.push_back("line " + std::to_string(line));
+    expected += lines.back() + "\r\n";
+  }
+  const fs::path name = site_.LogFolder() / "20230720_0915FIXErrorsLog.txt";
+  EXPECT_EQ(ReadFile(name), expected);  // no torn part, nothing out of order
+  EXPECT_EQ(written, c.kept.size());
+  EXPECT_EQ(calls, c.calls);
+  // Each line is counted once, whether written or lost, as one by one.
+  EXPECT_EQ(logger_.ByteCount(), static_cast<std::uint64_t>(c.lines) * 512);
+  // The file takes lines again afterwards.
+  ASSERT_TRUE(Write("next"));
+  EXPECT_EQ(ReadCrLfLines(name).back(), "next");
+}
+
+// "line 1" to "line 6" are 8 bytes each with CR LF: the group is 48 bytes.
+const GroupFaultCase kGroupFaultCases[] = {
+    {"all_written_in_one_call", 6, {}, {1, 2, 3, 4, 5, 6}, 1},
+    {"cut_inside_the_third_line", 6, {ShortWrite(20)}, {1, 2, 3, 4, 5, 6}, 1 + 4},
+    {"cut_at_the_end_of_the_second_line", 6, {ShortWrite(16)}, {1, 2, 3, 4, 5, 6}, 1 + 4},
+    {"input_output_error_then_the_first_line_fails_alone", 6, {FailWrite(EIO), FailWrite(EIO)},
+     {2, 3, 4, 5, 6}, 1 + 6},
+    {"disk_full_inside_the_second_line_and_again_for_it_alone", 6,
+     {ShortWrite(12), FailWrite(ENOSPC)}, {1, 3, 4, 5, 6}, 1 + 5},
+    {"a_retried_line_cut_short_again", 6, {ShortWrite(4), ShortWrite(3)}, {2, 3, 4, 5, 6}, 1 + 6},
+    {"a_later_line_fails_alone", 6, {ShortWrite(0), PassWrite(), PassWrite(), FailWrite(ENOSPC)},
+     {1, 2, 4, 5, 6}, 1 + 6},
+    {"every_write_fails", 6, std::vector<WriteFault>(7, FailWrite(EIO)), {}, 1 + 6},
+    {"one_line_is_its_own_write", 1, {FailWrite(EIO)}, {}, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, GroupWriteTest, ::testing::ValuesIn(kGroupFaultCases),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+// The renewal falls between the same two lines as when each line is written alone,
+// also inside one group; a clock that moves a minute per reading names each new file.
+std::int64_t g_tickingMilliseconds = 0;
+std::int64_t TickingSource() { return g_tickingMilliseconds += 60000; }
+
+TEST_F(ErrorLogFileTest, AGroupIsRenewedBetweenTheSameLinesAsOneByOne) {
+  g_tickingMilliseconds = clock_.Seconds() * 1000;  // the file is 09:15; the next reading 09:16
+  SetClockSource(&TickingSource);
+  logger_.SetMaxLogFileSize(1);
+  const auto entries = Entries(4100);
+  const std::size_t written = WriteAll(entries);
+  SetClockSource(nullptr);
+  EXPECT_EQ(written, 4100u);
+  const auto files = FilesIn(site_.LogFolder());
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].filename(), "20230720_0915FIXErrorsLog.txt");
+  EXPECT_EQ(files[1].filename(), "20230720_0916FIXErrorsLog.txt");
+  EXPECT_EQ(files[2].filename(), "20230720_0917FIXErrorsLog.txt");
+  const auto first = ReadCrLfLines(files[0]);
+  const auto second = ReadCrLfLines(files[1]);
+  const auto third = ReadCrLfLines(files[2]);
+  // The line that passes the limit starts the new file uncounted, as in
+  // PassingTheLimitStartsANewFileAndLeavesTheOldOneAlone.
+  ASSERT_EQ(first.size(), 2048u);
+  ASSERT_EQ(second.size(), 2049u);
+  EXPECT_EQ(first.back(), "line 2048");
+  EXPECT_EQ(second.front(), "line 2049");
+  EXPECT_EQ(second.back(), "line 4097");
+  EXPECT_EQ(third, (std::vector<std::string>{"line 4098", "line 4099", "line 4100"}));
+  EXPECT_EQ(logger_.ByteCount(), 2u * 512);
 }
 
 }  // namespace

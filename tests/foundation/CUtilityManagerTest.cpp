@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "foundation/CErrorLogger.h"
 #include "foundation/ErrorReport.h"
 #include "tests/support/LogSite.h"
+#include "tests/support/WriteFaults.h"
 
 namespace fs = std::filesystem;
 
@@ -59,6 +61,63 @@ TEST(LogWriter, LinesFromManyThreadsArriveCompleteAndInEachProducersOrder) {
     ASSERT_EQ(MessageOf(line), "line " + std::to_string(next[producer])) << line;
     ++next[producer];
   }
+}
+
+// The writer under a disk that now and then cuts a write short or fails it, while
+// several threads log: every line in the file is whole and in its producer's order,
+// and the only lines missing are those whose own one-line write failed.
+TEST(LogWriter, UnderWriteFaultsOnlyLinesWhoseOwnWriteFailedAreLost) {
+  constexpr int kThreads = 4;
+  constexpr int kLinesEach = 3000;
+  FixedClock clock(2023, 7, 20, 9, 5, 7);
+  LogSite site(/*startWriter=*/false);
+  std::unique_ptr<WriteFaults> faults;
+  faults = std::make_unique<WriteFaults>([](std::size_t call, std::string_view data) {
+    switch (call % 7) {
+      case 1: return ShortWrite((call * 37) % data.size());
+      case 3: return FailWrite(call % 2 == 0 ? EIO : ENOSPC);
+      default: return PassWrite();
+    }
+  });
+  site.FrontEnd().StartLogWriterThread();
+  std::vector<std::thread> producers;
+  for (int t = 0; t < kThreads; ++t) {
+    producers.emplace_back([t] {
+      const std::string name = "Producer" + std::to_string(t);
+      for (int i = 0; i < kLinesEach; ++i) LogNumbered(name.c_str(), i);
+    });
+  }
+  for (auto& producer : producers) producer.join();
+  site.ShutDown();  // the writer has ended: the records are ours to read
+  const std::vector<std::string> lostAlone = faults->LostAlone();
+  const std::size_t groupsCut = faults->GroupCallsCut();
+  faults.reset();
+
+  auto lineOf = [](int producer, int number) {
+    return "09 : 05 : 07 | Error occured. |  | Producer" + std::to_string(producer) +
+           " | Work | Low Severity | line " + std::to_string(number);
+  };
+  std::vector<std::vector<std::string>> expected(kThreads);
+  std::set<std::string> lost(lostAlone.begin(), lostAlone.end());
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kLinesEach; ++i) {
+      if (lost.count(lineOf(t, i)) == 0) expected[t].push_back(lineOf(t, i));
+    }
+  }
+  const auto files = FilesIn(site.LogFolder());
+  ASSERT_EQ(files.size(), 1u);
+  const std::string content = ReadFile(files[0]);
+  ASSERT_TRUE(content.ends_with("\r\n"));
+  std::vector<std::vector<std::string>> inFile(kThreads);
+  for (const auto& line : ReadCrLfLines(files[0])) {
+    const size_t at = line.find("| Producer");
+    ASSERT_NE(at, std::string::npos) << line;
+    inFile[static_cast<size_t>(std::stoi(line.substr(at + 10)))].push_back(line);
+  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(inFile[t], expected[t]) << "producer " << t;
+  EXPECT_GT(lost.size(), 0u);
+  EXPECT_EQ(lost.size(), lostAlone.size());  // no line lost twice: each is written once
+  EXPECT_GT(groupsCut, 0u) << "no group write was cut";
 }
 
 TEST(LogWriter, ShutdownWritesEveryQueuedLineBeforeTheLogCloses) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/TestSite.h"
+#include "tests/support/WriteFaults.h"
 
 TEST(AppendFileTest, AppendsLinesWithCrLfAndNeverTruncatesOnReopen) {
   ScopedWorkingDirectory site;
@@ -59,6 +61,77 @@ TEST(AppendFileTest, ALineThatDoesNotFitLeavesNothingBehind) {
   EXPECT_EQ(ReadFile("log.txt"), "0123456789\r\n");
   EXPECT_TRUE(file.AppendLine("next"));
   EXPECT_EQ(ReadFile("log.txt"), "0123456789\r\nnext\r\n");
+}
+
+// Lines appended in one call, with a write that stops or fails: the whole lines before
+// the cut stay, the torn part of the line it cut is taken back, and the count says how
+// many lines got in, so the caller knows where to go on.
+struct GroupCase {
+  const char* title;
+  WriteFault fault;
+  std::size_t whole;  // lines reported in the file
+  int error;          // LastError afterwards
+};
+
+void PrintTo(const GroupCase& c, std::ostream* out) { *out << c.title; }
+
+class AppendLinesTest : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(AppendLinesTest, KeepsTheWholeLinesBeforeTheCutAndNothingOfTheTornOne) {
+  const GroupCase& c = GetParam();
+  ScopedWorkingDirectory site;
+  AppendFile file;
+  ASSERT_TRUE(file.Open("log.txt"));
+  ASSERT_TRUE(file.AppendLine("before"));  // 8 bytes
+  const std::string joined = "one\r\ntwo\r\nthree\r\n";
+  const std::size_t ends[] = {5, 10, 17};
+  std::size_t whole;
+  {
+    WriteFaults faults(std::vector<WriteFault>{c.fault});
+    whole = file.AppendLines(joined, ends);
+  }
+  EXPECT_EQ(whole, c.whole);
+  EXPECT_EQ(file.LastError(), c.error);
+  const std::string kept = whole == 0 ? "" : joined.substr(0, ends[whole - 1]);
+  EXPECT_EQ(ReadFile("log.txt"), "before\r\n" + kept);
+  // The file goes on at its end, where the torn part stood.
+  EXPECT_TRUE(file.AppendLine("after"));
+  EXPECT_EQ(ReadFile("log.txt"), "before\r\n" + kept + "after\r\n");
+}
+
+const GroupCase kGroupCases[] = {
+    {"all_written", PassWrite(), 3, 0},
+    {"cut_inside_the_second_line", ShortWrite(7), 1, ENOSPC},
+    {"cut_at_the_end_of_the_second_line", ShortWrite(10), 2, ENOSPC},
+    {"cut_inside_the_first_line", ShortWrite(2), 0, ENOSPC},
+    {"cut_before_the_last_byte", ShortWrite(16), 2, ENOSPC},
+    {"nothing_written", ShortWrite(0), 0, ENOSPC},
+    {"input_output_error", FailWrite(EIO), 0, EIO},
+    {"disk_full", FailWrite(ENOSPC), 0, ENOSPC},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, AppendLinesTest, ::testing::ValuesIn(kGroupCases),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+// When something else appended behind a torn write, the file no longer ends with this
+// write's part: nothing is taken back, since that would cut the other writer's bytes.
+ssize_t WriteHalfThenAnotherAppends(int fd, const void* data, std::size_t size) {
+  const ssize_t written = ::write(fd, data, size / 2);
+  const int other = ::open("log.txt", O_WRONLY | O_APPEND);
+  if (other < 0 || ::write(other, "other\r\n", 7) != 7) std::abort();
+  ::close(other);
+  return written;
+}
+
+TEST(AppendFileTest, ATornPartIsLeftWhenTheFileNoLongerEndsWithIt) {
+  ScopedWorkingDirectory site;
+  AppendFile file;
+  ASSERT_TRUE(file.Open("log.txt"));
+  SetAppendWriteForTesting(&WriteHalfThenAnotherAppends);
+  const bool appended = file.AppendLine("0123456789");
+  SetAppendWriteForTesting(nullptr);
+  EXPECT_FALSE(appended);
+  EXPECT_EQ(ReadFile("log.txt"), "012345other\r\n");
 }
 
 namespace {
