@@ -62,6 +62,9 @@ TEST(CFIXDialogManager, EveryWayOfClosingADialogLeavesItsStateWordClosed) {
                                     [&](QDialog& dialog) {
                                       ran = true;
                                       c.close(dialog);
+                                      // Whatever else the loop serves before the
+                                      // run returns must not see the dialog closed.
+                                      ServePending();
                                     }),
               STATUS_OK);
     EXPECT_TRUE(ran);

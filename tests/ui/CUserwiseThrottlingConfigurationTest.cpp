@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <latch>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -205,32 +204,28 @@ TEST(CUserwiseThrottlingConfiguration, AnEmptyOrRefusedTableListsNothingAndIsSti
   }
 }
 
-// The engine holds its table while it changes a record: the dialog's look-up and
-// write of a threshold wait for it, so the engine never sees a write in its hold.
-TEST(CUserwiseThrottlingConfiguration, AThresholdIsWrittenOnlyOutsideTheEnginesHoldOfItsTable) {
+// The engine keeps writing the dealer's record, under its table's lock, while the
+// operator shows and saves thresholds: the dialog reads and writes that record under
+// the same lock (the thread checker sees any access outside it).
+TEST(CUserwiseThrottlingConfiguration, ThresholdsAreReadAndWrittenUnderTheTablesLock) {
   DialogSite site;
   EngineSimulator::SetThrottlingThreshold("DLR01", 500);
   OpenDialog open(site, "DLR01");
-  open.dialog.ThresholdBox().setText("4321");
-  CThreadSafeHash* table = nullptr;
-  std::int32_t count = 0;
-  ASSERT_NE(GetDealerwiseThrottlingConfiguration(table, count), STATUS_FAILED);
-  ASSERT_NE(table, nullptr);
-
-  std::latch held(1);
-  std::optional<std::int32_t> seenInHold;
+  std::atomic<bool> stop{false};
   std::thread engine([&] {
-    std::lock_guard lock(*table);
-    held.count_down();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    seenInHold = EngineSimulator::ThrottlingThreshold("DLR01");
+    for (std::int32_t threshold = 1; !stop.load(); threshold = threshold % 1000 + 1) {
+      EngineSimulator::SetThrottlingThreshold("DLR01", threshold);
+    }
   });
-  held.wait();
-  site.boxes.answers = {true};
-  open.dialog.SaveButton().click();
+  for (int save = 0; save < 200; ++save) {
+    open.dialog.ThresholdBox().setText(QString::number(2000 + save));
+    site.boxes.answers = {true};
+    open.dialog.OnBnClickedSave();
+    open.dialog.RefreshThrottlingInfo();
+  }
+  stop.store(true);
   engine.join();
-  EXPECT_EQ(seenInHold, 500) << "the dialog wrote while the engine held its table";
-  EXPECT_EQ(EngineSimulator::ThrottlingThreshold("DLR01"), 4321);
+  EXPECT_EQ(Sends().size(), 200u);
 }
 
 // The engine hands its table out again (emptied and filled anew) while dialogs
