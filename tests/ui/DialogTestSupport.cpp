@@ -66,8 +66,8 @@ DialogSite::~DialogSite() {
 }
 
 void DialogSite::ReportDealerEvent(const std::string& groupId, const std::string& dealerId,
-                             std::uint32_t status, std::uint32_t time, const std::string& address,
-                             const std::string& dealerKey) {
+                                   std::uint32_t status, std::uint32_t time,
+                                   const std::string& address, const std::string& dealerKey) {
   ::DealerEvent event{.dealerId = dealerId,
                       .groupId = groupId,
                       .dealerKey = dealerKey.empty() ? dealerId.substr(0, 5) : dealerKey,

@@ -83,8 +83,8 @@ class DialogSite {
   CFIXModerator& Moderator() { return *moderator; }
   // Hands a dealer event to the bookkeeping as the main window's handler does.
   void ReportDealerEvent(const std::string& groupId, const std::string& dealerId,
-                   std::uint32_t status, std::uint32_t time, const std::string& address = "",
-                   const std::string& dealerKey = "");
+                         std::uint32_t status, std::uint32_t time,
+                         const std::string& address = "", const std::string& dealerKey = "");
 
   LogSite log;
   ScriptedBoxes boxes;
