@@ -16,8 +16,8 @@ class QWidget;
 
 class COperatorRequestDialogs {
  public:
-  // mainWindow: the dialogs' parent, which owns them; prompter: for the log dialog's
-  // boxes (may be null). Both outlive this object.
+  // mainWindow: the dialogs' parent, which owns them (not null); prompter: for the log
+  // dialog's boxes (may be null). Both outlive this object.
   COperatorRequestDialogs(QWidget* mainWindow, CMessageBoxPrompter* prompter);
 
   // Each makes its dialog the first time, then shows it; the dialog shown.
