@@ -26,6 +26,28 @@ void FormatFileName(char (&name)[kLogFileNameSize], const std::optional<LocalTim
                 "_", time.hour, time.minute, rest);
 }
 
+// The length of a queued line when every character of it goes to the file unchanged
+// (no control character, DEL or backslash), else npos. Eight bytes at a time: the
+// writer copies every line it takes, and nearly every line is plain.
+std::size_t PlainLength(const char (&text)[kLogLineBufferSize]) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  auto hasZeroByte = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighs; };
+  for (std::size_t at = 0; at < sizeof text; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + at, sizeof word);
+    const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;  // a byte under 0x20
+    if ((below | hasZeroByte(word ^ (kOnes * 0x7F)) | hasZeroByte(word ^ (kOnes * '\\'))) == 0) continue;
+    // The end of the line, or a character to escape, is in this word.
+    for (std::size_t i = at; i < at + sizeof word; ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c == 0) return i;
+      if (c < 0x20 || c == 0x7F || c == '\\') return std::string_view::npos;
+    }
+  }
+  return std::string_view::npos;
+}
+
 int ClampedLength(const std::int32_t* length) {
   return length != nullptr && *length > 0 ? *length : 0;
 }
@@ -128,8 +150,19 @@ std::size_t CErrorLogger::WriteGroup(std::span<LogQueueEntry* const> entries, st
     if (LimitInBytes() < static_cast<std::int64_t>(counted)) break;
     m_cGroupCounts.push_back(m_ullByteCount);
     m_ullByteCount = counted;
-    used += CopyVisibleText(m_cGroupText.data() + used, kLogLineBufferSize,
-                            std::string_view(entry->text, strnlen(entry->text, sizeof entry->text)));
+    // The lines further on are cold by now: start bringing in their text.
+    if (last + 4 < entries.size()) {
+      __builtin_prefetch(entries[last + 4]->text + 48);
+      __builtin_prefetch(entries[last + 4]->text + 112);
+    }
+    const std::size_t plain = PlainLength(entry->text);
+    if (plain < kLogLineBufferSize) {
+      std::memcpy(m_cGroupText.data() + used, entry->text, plain);
+      used += plain;
+    } else {
+      used += CopyVisibleText(m_cGroupText.data() + used, kLogLineBufferSize,
+                              std::string_view(entry->text, strnlen(entry->text, sizeof entry->text)));
+    }
     m_cGroupText[used++] = '\r';
     m_cGroupText[used++] = '\n';
     m_cGroupEnds.push_back(used);

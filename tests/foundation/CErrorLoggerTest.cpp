@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+#include <cstring>
 #include <memory>
 
 #include "foundation/LogQueueEntry.h"
@@ -214,6 +215,27 @@ const GroupFaultCase kGroupFaultCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, GroupWriteTest, ::testing::ValuesIn(kGroupFaultCases),
                          [](const auto& info) { return std::string(info.param.title); });
+
+// A group copies plain lines as they are and escapes the rest as WriteLine does,
+// wherever in the line the character to escape stands.
+TEST_F(ErrorLogFileTest, AGroupEscapesEveryCharacterThatWriteLineEscapes) {
+  const std::string specials = std::string("\x01\t\n\r\x1f\x7f\\") + '\0';
+  std::vector<std::unique_ptr<LogQueueEntry>> entries;
+  std::vector<std::string> expected;
+  for (const char special : specials) {
+    for (int at = 0; at < 17; ++at) {
+      // Bytes from 0x80 up and blanks around it, which stay as they are.
+      std::string text = std::string(static_cast<size_t>(at), at % 2 == 0 ? 'a' : '\xe2') + special + " \x80z";
+      auto entry = std::make_unique<LogQueueEntry>();
+      std::memcpy(entry->text, text.data(), text.size());
+      entry->length = kErrorLineLength;
+      entries.push_back(std::move(entry));
+      expected.push_back(AsLogged(special == '\0' ? text.substr(0, static_cast<size_t>(at)) : text));
+    }
+  }
+  ASSERT_EQ(WriteAll(entries), entries.size());
+  EXPECT_EQ(ReadCrLfLines(site_.LogFolder() / "20230720_0915FIXErrorsLog.txt"), expected);
+}
 
 // The renewal falls between the same two lines as when each line is written alone,
 // also inside one group; a clock that moves a minute per reading names each new file.

@@ -120,6 +120,37 @@ TEST(LogWriter, UnderWriteFaultsOnlyLinesWhoseOwnWriteFailedAreLost) {
   EXPECT_GT(groupsCut, 0u) << "no group write was cut";
 }
 
+// A long queue goes out in groups that start small, so the first line of a burst is
+// not kept waiting behind the copying of the rest, and grow while lines remain; once
+// the queue is empty the next burst starts small again.
+TEST(LogWriter, GroupsStartSmallAndGrowWhileTheQueueStaysLong) {
+  LogSite site(/*startWriter=*/false);
+  std::vector<std::size_t> linesPerCall;  // the writer's, read once it has ended
+  auto faults = std::make_unique<WriteFaults>([&linesPerCall](std::size_t, std::string_view data) {
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = data.find("\r\n", at)) != std::string_view::npos; at += 2) ++lines;
+    linesPerCall.push_back(lines);
+    return PassWrite();
+  });
+  for (int i = 0; i < 3000; ++i) LogNumbered("Burst", i);
+  site.FrontEnd().StartLogWriterThread();
+  ASSERT_EQ(site.WaitForLines(3000).size(), 3000u);
+  for (int i = 0; i < 5; ++i) LogNumbered("Later", i);
+  ASSERT_EQ(site.WaitForLines(3005).size(), 3005u);
+  site.ShutDown();
+  faults.reset();
+
+  const std::vector<std::size_t> burst = {8, 16, 32, 64, 128, 256, 512, 512, 512, 512, 448};
+  ASSERT_GT(linesPerCall.size(), burst.size());
+  EXPECT_EQ(std::vector<std::size_t>(linesPerCall.begin(), linesPerCall.begin() + burst.size()), burst);
+  std::size_t later = 0;
+  for (std::size_t call = burst.size(); call < linesPerCall.size(); ++call) {
+    EXPECT_LE(linesPerCall[call], 5u);
+    later += linesPerCall[call];
+  }
+  EXPECT_EQ(later, 5u);
+}
+
 TEST(LogWriter, ShutdownWritesEveryQueuedLineBeforeTheLogCloses) {
   LogSite site;
   for (int i = 0; i < 3000; ++i) LogNumbered("Late", i);
