@@ -68,7 +68,12 @@ StatusWord CFIXConnectionInfoManager::ProcessInformationReceived(
     LogFailure(functionName, -9950, SEVERITY_HIGH, "FIXMultiDocViewManager NULL.");
     return STATUS_FAILED;
   }
-  if (m_pulNewsMISFlag != nullptr) m_pulNewsMISFlag->store(message->connection.newsMISFlag);
+  if (m_pulNewsMISFlag != nullptr) {
+    // Written only when it changes: the word shares its line with ones the engine's
+    // thread reads for every event, and a store would take the line from it each time.
+    const std::uint32_t newsMIS = message->connection.newsMISFlag;
+    if (m_pulNewsMISFlag->load(std::memory_order_relaxed) != newsMIS) m_pulNewsMISFlag->store(newsMIS);
+  }
 
   StatusWord refreshed = STATUS_OK;
   switch (static_cast<std::int16_t>(message->header.code)) {
@@ -116,8 +121,12 @@ StatusWord CFIXConnectionInfoManager::ApplyDealerStatus(const InfoMessage& messa
     record = created.get();
   }
 
+  // The dealer's own history list, when the record holds the event's dealer key.
+  const std::string_view eventKey = FieldText(event.dealerKey).substr(0, 5);
+  const bool sameKey = FieldText(record->status.dealerKey) == eventKey;
+  CThreadSafePtrList* history = nullptr;
   if (status == CONNECTION_STATUS_LOGGED_IN || status == CONNECTION_STATUS_LOGGED_OFF) {
-    AppendHistory(message, record);
+    history = AppendHistory(message, sameKey ? record->historyList : nullptr);
   }
   // The count is the number of dealers logged in: a repeated login is not counted
   // again, and only a dealer counted as logged in is counted out.
@@ -136,6 +145,11 @@ StatusWord CFIXConnectionInfoManager::ApplyDealerStatus(const InfoMessage& messa
   stored.status = status;
   stored.time = event.time;
   if (sessionKeyed) CopyBoundedText(stored.sessionId, FieldText(event.sessionId), 128);
+  if (history != nullptr) {
+    record->historyList = history;
+  } else if (!sameKey) {
+    record->historyList = nullptr;
+  }
   if (created) {
     // The map owns the record from here on.
     m_cDealerMap.SetAt(key.c_str(), &created.release()->status);
@@ -169,12 +183,13 @@ StatusWord CFIXConnectionInfoManager::UpdateConnectionHistory(const InfoMessage*
     LogFailure("UpdateConnectionHistory", -9950, SEVERITY_HIGH, "Parameter NULL.");
     return STATUS_FAILED;
   }
-  return AppendHistory(*message, nullptr);
+  AppendHistory(*message, nullptr);
+  return STATUS_OK;
 }
 
-StatusWord CFIXConnectionInfoManager::AppendHistory(const InfoMessage& message,
-                                                    DealerRecord* cache) {
-  if (!ErrorReport::HasFrontEnd()) return STATUS_OK;
+CThreadSafePtrList* CFIXConnectionInfoManager::AppendHistory(const InfoMessage& message,
+                                                             CThreadSafePtrList* known) {
+  if (!ErrorReport::HasFrontEnd()) return nullptr;
   const UIConnectionStatus& event = message.connection;
   auto copy = std::make_unique<UIConnectionStatus>();
   CopyBoundedText(copy->dealerId, FieldText(event.dealerId), 15);
@@ -190,27 +205,13 @@ StatusWord CFIXConnectionInfoManager::AppendHistory(const InfoMessage& message,
   CopyBoundedText(entry->groupId, FieldText(event.groupId), 15);
   CopyBoundedText(entry->dealerKey, FieldText(event.dealerKey), 5);
 
-  // Both fields were just copied bounded, so they are zero-terminated map keys.
-  const std::string_view dealerKey = FieldText(copy->dealerKey);
-  const std::string_view groupId = FieldText(entry->groupId);
-  CThreadSafePtrList* history = cache != nullptr && cache->historyList != nullptr &&
-                                        FieldText(cache->historyKey) == dealerKey
-                                    ? cache->historyList
-                                    : ListOf(m_cHistoryMap, copy->dealerKey);
-  CThreadSafePtrList* group = cache != nullptr && cache->groupList != nullptr &&
-                                      FieldText(cache->groupKey) == groupId
-                                  ? cache->groupList
-                                  : ListOf(m_cGroupMap, entry->groupId);
+  // Both keys were just copied bounded, so they are zero-terminated map keys.
+  CThreadSafePtrList* history = known != nullptr ? known : ListOf(m_cHistoryMap, copy->dealerKey);
+  CThreadSafePtrList* group = ListOf(m_cGroupMap, entry->groupId);
   // The lists own their elements from here on.
   history->AddTail(copy.release());
   group->AddTail(entry.release());
-  if (cache != nullptr) {
-    cache->historyList = history;
-    CopyBoundedText(cache->historyKey, dealerKey);
-    cache->groupList = group;
-    CopyBoundedText(cache->groupKey, groupId);
-  }
-  return STATUS_OK;
+  return history;
 }
 
 CThreadSafePtrList* CFIXConnectionInfoManager::ListOf(CThreadSafeHash& map, const char* key) {

@@ -85,17 +85,16 @@ class CFIXConnectionInfoManager {
 
  private:
   // A dealer-map record: the shared record first, so the map's UIConnectionStatus*
-  // is also the address of this; beside it whether the dealer counts as logged in,
-  // and the history and group lists its last events went to (lists live until
-  // CleanUp), so that the next event of the same keys appends without a look-up.
+  // is also the address of this; beside it the history list of the dealer key it
+  // holds (lists live until CleanUp), so that the next login or logoff of that key
+  // appends without a look-up, and whether the dealer counts as logged in. Kept
+  // within 232 bytes, so the heap serves it from its 240-byte size.
   struct DealerRecord {
     UIConnectionStatus status;
+    CThreadSafePtrList* historyList = nullptr;  // the list of status.dealerKey, or null
     bool countedLoggedIn = false;
-    CThreadSafePtrList* historyList = nullptr;
-    char historyKey[6] = {};
-    CThreadSafePtrList* groupList = nullptr;
-    char groupKey[16] = {};
   };
+  static_assert(sizeof(DealerRecord) <= 232);
   static_assert(std::is_standard_layout_v<DealerRecord> && offsetof(DealerRecord, status) == 0);
   static DealerRecord* RecordOf(void* value) { return static_cast<DealerRecord*>(value); }
 
@@ -104,7 +103,9 @@ class CFIXConnectionInfoManager {
   void CountLoggedOut(DealerRecord& record);
   StatusWord GetListOf(CThreadSafeHash& map, const char* key, CThreadSafePtrList*& list,
                        const char* functionName);
-  StatusWord AppendHistory(const InfoMessage& message, DealerRecord* cache);
+  // Appends as UpdateConnectionHistory does; `known` is the history list of the
+  // event's dealer key when the caller has it. The list appended to.
+  CThreadSafePtrList* AppendHistory(const InfoMessage& message, CThreadSafePtrList* known);
   // The list stored under `key`, created and stored when there is none.
   static CThreadSafePtrList* ListOf(CThreadSafeHash& map, const char* key);
 

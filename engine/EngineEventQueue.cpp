@@ -1,5 +1,7 @@
 #include "engine/EngineEventQueue.h"
 
+#include <pthread.h>
+
 #include <utility>
 
 EngineEventQueue::EngineEventQueue(std::function<void(EngineEvent&)> deliver)
@@ -9,64 +11,61 @@ EngineEventQueue::EngineEventQueue(std::function<void(EngineEvent&)> deliver)
 }
 
 EngineEventQueue::~EngineEventQueue() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    pending_.clear();
-    discards_.fetch_add(1);
-  }
-  wake_.notify_all();
+  stopping_.store(true);
+  discards_.fetch_add(1);
+  queue_.Wake();
   thread_.join();
+  // What is still queued is freed with queue_, undelivered.
 }
 
 void EngineEventQueue::Post(EngineEvent event) {
-  bool wasEmpty = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stopping_) return;
-    wasEmpty = pending_.empty();
-    pending_.push_back(std::move(event));
-  }
-  // The event thread waits only on an empty queue.
-  if (wasEmpty) wake_.notify_one();
+  if (stopping_.load(std::memory_order_relaxed)) return;
+  queue_.Push(Pending{std::move(event), discards_.load(std::memory_order_acquire)});
 }
 
 bool EngineEventQueue::WaitUntilIdle(std::chrono::milliseconds timeout) {
   if (OnEventThread()) return false;
-  std::unique_lock<std::mutex> lock(mutex_);
-  return idle_.wait_for(lock, timeout, [this] { return pending_.empty() && !busy_; });
+  waiters_.fetch_add(1);
+  bool idle = false;
+  {
+    std::unique_lock<std::mutex> lock(idleMutex_);
+    idle = idle_.wait_for(lock, timeout, [this] { return queue_.Empty(); });
+  }
+  waiters_.fetch_sub(1);
+  return idle;
 }
 
-void EngineEventQueue::DiscardPending() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  pending_.clear();
-  discards_.fetch_add(1);
-  if (!busy_) idle_.notify_all();
+void EngineEventQueue::DiscardPending() { discards_.fetch_add(1); }
+
+void EngineEventQueue::Handle(Pending& pending) {
+  // Dropped when a discard (or the end) came after it was posted.
+  if (pending.discards != discards_.load(std::memory_order_acquire)) return;
+  try {
+    deliver_(pending.event);
+  } catch (...) {
+    // A callback that throws must not end the engine's event thread.
+  }
+}
+
+void EngineEventQueue::NotifyIdle() {
+  // Taken only while someone waits, so that its look and its wait are not split.
+  std::lock_guard<std::mutex> lock(idleMutex_);
+  idle_.notify_all();
 }
 
 void EngineEventQueue::Run() {
-  std::vector<EngineEvent> batch;
-  std::unique_lock<std::mutex> lock(mutex_);
+  pthread_setname_np(pthread_self(), "engine-events");
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
-    if (stopping_) return;
-    // One lock for the whole batch, not one per event.
-    batch.swap(pending_);
-    const std::uint64_t discards = discards_.load();
-    busy_ = true;
-    lock.unlock();
-    for (EngineEvent& event : batch) {
-      // A discard since the batch was taken drops the events not yet started.
-      if (discards_.load() != discards) break;
-      try {
-        deliver_(event);
-      } catch (...) {
-        // A callback that throws must not end the engine's event thread.
-      }
+    if (queue_.TakeOne([this](Pending& pending) { Handle(pending); }) && !queue_.Drained()) {
+      continue;
     }
-    batch.clear();
-    lock.lock();
-    busy_ = false;
-    if (pending_.empty()) idle_.notify_all();
+    // Once nothing is left: whoever waits sees the queue's head or is told. The fence
+    // orders the head's store before the look at the waiters, whose own count was
+    // raised before they looked at the head.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (waiters_.load() != 0 && queue_.Empty()) NotifyIdle();
+    if (!queue_.Drained()) continue;
+    if (stopping_.load()) return;
+    queue_.WaitForItems();
   }
 }

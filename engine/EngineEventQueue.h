@@ -2,6 +2,10 @@
 // a time, in posting order, on the queue's own thread, so no callback ever runs
 // inside a gateway call. Post, WaitUntilIdle and DiscardPending may be called from
 // any thread; the destructor drops what is pending and joins the thread.
+//
+// Posting takes no lock: producers push into a lock-free queue, and the event
+// thread is woken only when it sleeps. Only a thread waiting in WaitUntilIdle takes
+// a lock, and the event thread takes it only while someone waits.
 #pragma once
 
 #include <atomic>
@@ -11,9 +15,9 @@
 #include <functional>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "engine/EngineEvent.h"
+#include "engine/MpscQueue.h"
 
 class EngineEventQueue {
  public:
@@ -33,19 +37,24 @@ class EngineEventQueue {
   bool OnEventThread() const { return std::this_thread::get_id() == threadId_; }
 
  private:
+  // An event and the discard count when it was posted: a later discard drops it.
+  struct Pending {
+    EngineEvent event;
+    std::uint64_t discards = 0;
+  };
+
   void Run();
+  void Handle(Pending& pending);
+  void NotifyIdle();
 
   const std::function<void(EngineEvent&)> deliver_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  // The event thread takes the whole vector at once; the two vectors swap, so
-  // their storage is reused and a post allocates nothing once they have grown.
-  std::vector<EngineEvent> pending_;  // guarded by mutex_
-  bool busy_ = false;                 // guarded by mutex_
-  bool stopping_ = false;             // guarded by mutex_
-  // Bumped (under mutex_) by each discard: the batch in hand stops at the next event.
+  MpscQueue<Pending> queue_;
+  std::atomic<bool> stopping_{false};
   std::atomic<std::uint64_t> discards_{0};
+  // Threads in WaitUntilIdle; the event thread tells them once the queue is empty.
+  std::atomic<int> waiters_{0};
+  std::mutex idleMutex_;
+  std::condition_variable idle_;
   std::thread thread_;
   std::thread::id threadId_;
 };

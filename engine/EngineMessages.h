@@ -41,10 +41,13 @@ struct InfoMessage {
   MessageHeader header;
   UIConnectionStatus connection;
 
-  // Heap copies (the gateway posts one per event) are recycled, see RecordFreeList.
-  static void* operator new(std::size_t size) { return RecordFreeList<248>::Take(size); }
+  // Heap copies (the gateway posts one per event) are recycled, see RecordFreeList;
+  // each starts a cache line, so the receiving thread reads the fields it uses (the
+  // first 120 bytes) from two lines.
+  using HeapCopies = RecordFreeList<248, 64>;
+  static void* operator new(std::size_t size) { return HeapCopies::Take(size); }
   static void operator delete(void* record, std::size_t size) noexcept {
-    RecordFreeList<248>::Give(record, size);
+    HeapCopies::Give(record, size);
   }
 };
 

@@ -197,6 +197,8 @@ bool WaitUntilDelivered(std::chrono::milliseconds timeout) {
   return Engine().WaitUntilDelivered(timeout);
 }
 
+void KeepDeliveries(bool keep) { Engine().KeepDeliveries(keep); }
+
 std::vector<EngineDelivery> Deliveries() { return Engine().Deliveries(); }
 
 std::thread::id EventThreadId() { return Engine().EventThreadId(); }

@@ -220,14 +220,19 @@ void ReportRecoveryCode(short code);
 // Waits until every event reported so far has been delivered; false on time-out or
 // when called on the event thread.
 bool WaitUntilDelivered(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-// The latest ENGINE_DELIVERY_CAPACITY deliveries, oldest first.
+// The engine keeps no record of its deliveries unless asked: while kept, it holds the
+// latest ENGINE_DELIVERY_CAPACITY of them. Off after Reset; turning it off keeps what
+// was recorded until the next Reset.
+void KeepDeliveries(bool keep);
+// The deliveries recorded while kept, oldest first.
 std::vector<EngineDelivery> Deliveries();
 std::thread::id EventThreadId();
 
 // --- Reset ---------------------------------------------------------------------
 // Back to a fresh engine: callbacks unregistered (a registration made while the
 // reset waits for the event in hand is dropped too), pending events dropped (after
-// the one in hand finishes), results, journal, settings and tables cleared. Lists and
+// the one in hand finishes), results, journal, deliveries (no longer kept), settings
+// and tables cleared. Lists and
 // hashes handed out before are freed: do not hold them across a Reset.
 void Reset();
 

@@ -517,9 +517,12 @@ bool PelgraneEngine::IsThrottlingTableHandedOut() {
 }
 
 void PelgraneEngine::RecordDelivery(EngineCallbackKind kind, bool delivered, StatusWord answer) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  if (!keepDeliveries_.load(std::memory_order_relaxed)) return;
+  std::lock_guard<std::mutex> lock(deliveriesMutex_);
   deliveries_.Add({kind, delivered, answer, std::this_thread::get_id()});
 }
+
+void PelgraneEngine::KeepDeliveries(bool keep) { keepDeliveries_.store(keep); }
 
 void PelgraneEngine::PostInformation(const void* data, std::size_t length, int size) {
   events_.Post(InformationEvent(data, length, size));
@@ -566,7 +569,7 @@ bool PelgraneEngine::WaitUntilDelivered(std::chrono::milliseconds timeout) {
 }
 
 std::vector<EngineDelivery> PelgraneEngine::Deliveries() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(deliveriesMutex_);
   return deliveries_.Copy();
 }
 
@@ -600,7 +603,11 @@ void PelgraneEngine::ClearState() {
   results_.fill(STATUS_OK);
   delays_.fill(std::chrono::milliseconds{0});
   journal_.Clear();
-  deliveries_.Clear();
+  keepDeliveries_.store(false);
+  {
+    std::lock_guard<std::mutex> lock(deliveriesMutex_);
+    deliveries_.Clear();
+  }
   settings_ = EngineSettings{};
   sequenceNumbers_.clear();
   throttling_.clear();

@@ -2,8 +2,9 @@
 // engine interface (Pelgrane.cpp) and its control surface (EngineSimulator.cpp).
 // One instance per process. Every member may be called from any thread: one mutex
 // guards the state, and callbacks run on the event queue's thread with the mutex
-// released, so a callback may call back into the engine. The callback slots are
-// atomic so that delivering an event need not take the mutex to read them.
+// released, so a callback may call back into the engine. Delivering an event takes
+// no lock: the callback slots are atomic, and the record of deliveries is kept (under
+// a lock of its own) only while a test asks for it.
 // The gateway may hold a handed-out list's or hash's lock while it calls the
 // engine, so the engine takes such a lock before its mutex, never after it.
 #pragma once
@@ -74,6 +75,7 @@ class PelgraneEngine {
   void PostRecovery(short code);
   bool WaitUntilDelivered(std::chrono::milliseconds timeout);
   std::vector<EngineDelivery> Deliveries();
+  void KeepDeliveries(bool keep);
   std::thread::id EventThreadId() { return events_.ThreadId(); }
   void Reset();
 
@@ -101,6 +103,9 @@ class PelgraneEngine {
   std::array<StatusWord, ENGINE_FUNCTION_COUNT> results_{};
   std::array<std::chrono::milliseconds, ENGINE_FUNCTION_COUNT> delays_{};
   RecentEntries<EngineCall> journal_{ENGINE_JOURNAL_CAPACITY};
+  // Written by the event thread only while keepDeliveries_ is set.
+  std::atomic<bool> keepDeliveries_{false};
+  std::mutex deliveriesMutex_;  // taken after mutex_, never before it
   RecentEntries<EngineDelivery> deliveries_{ENGINE_DELIVERY_CAPACITY};
   EngineSettings settings_;
   // Written under mutex_; read by the event thread without it.

@@ -2,10 +2,15 @@
 // the engine library, which hands out its own instances). Each operation holds the
 // list's re-entrant section for exactly one step; a caller that needs a whole walk
 // to be atomic holds lock() around it. The list never owns its elements.
+//
+// Nodes are carved from blocks of `blockSize` nodes, one allocation per block, so
+// an append allocates only when its block is full and a list's nodes lie together.
+// Nodes leave only all at once (RemoveAll, the destructor), so the next free node is
+// the count'th of the newest block, and a node needs no link back: nothing walks
+// backwards.
 #pragma once
 
 #include <cstddef>
-#include <memory>
 
 #include "foundation/Position.h"
 #include "platform/CriticalSection.h"
@@ -35,15 +40,18 @@ class CThreadSafePtrList {
 
  private:
   struct Node {
-    std::unique_ptr<Node> next;
-    Node* previous = nullptr;
-    void* element = nullptr;
+    Node* next;
+    void* element;
   };
+  struct Block;
 
+  Node* NewNode() REQUIRES(section_);
   void RemoveAllLocked() REQUIRES(section_);
 
-  std::unique_ptr<Node> head_ GUARDED_BY(section_);
+  Node* head_ GUARDED_BY(section_) = nullptr;
   Node* tail_ GUARDED_BY(section_) = nullptr;
   std::ptrdiff_t count_ GUARDED_BY(section_) = 0;
+  Block* blocks_ GUARDED_BY(section_) = nullptr;  // newest first
+  const std::ptrdiff_t blockSize_;
   CCriticalSection section_;
 };

@@ -44,6 +44,15 @@ Step Marker(bool on) {
           on ? kSessionMode : kKeyMode};
 }
 
+Step Unflagged(Step step) {
+  step.event.flag = 0;
+  return step;
+}
+Step InGroup(Step step, const char* group) {
+  step.event.groupId = group;
+  return step;
+}
+
 constexpr std::uint32_t kIn = CONNECTION_STATUS_LOGGED_IN;
 constexpr std::uint32_t kOff = CONNECTION_STATUS_LOGGED_OFF;
 
@@ -141,6 +150,23 @@ TEST_F(ConnectionInfoManagerTest, DealerEventSequences) {
       {"session mode: status 0 removes the session's record",
        {Dealer("K1", kIn, kSessionMode, "S-a"), Dealer("K1", 0, kSessionMode, "S-a")},
        0, {}, {{"K1", 1}}, {{"G1", 1}}},
+      // A record remembers the history list of the dealer key it holds: a session's
+      // later events under another key (stored, or only appended) go to that key's list.
+      {"session mode: a session that takes another dealer key writes under that key",
+       {Dealer("K1", kIn, kSessionMode, "S-a"), Dealer("K2", 2, kSessionMode, "S-a"),
+        Dealer("K2", kIn, kSessionMode, "S-a"), Dealer("K1", kOff, kSessionMode, "S-a")},
+       0, {{"S-a", kOff}}, {{"K1", 2}, {"K2", 1}}, {{"G1", 3}}},
+      {"session mode: a logoff under another dealer key goes to that key",
+       {Dealer("K1", kIn, kSessionMode, "S-a"), Dealer("K2", kOff, kSessionMode, "S-a"),
+        Dealer("K2", kIn, kSessionMode, "S-a")},
+       1, {{"S-a", kIn}}, {{"K1", 1}, {"K2", 2}}, {{"G1", 3}}},
+      {"an event without the flag appends under its own key and keeps the record's",
+       {Dealer("K1", kIn, kSessionMode, "S-a"), Unflagged(Dealer("K2", kOff, kSessionMode, "S-a")),
+        Dealer("K1", kOff, kSessionMode, "S-a")},
+       0, {{"S-a", kOff}}, {{"K1", 2}, {"K2", 1}}, {{"G1", 3}}},
+      {"a dealer that changes group is entered under each group",
+       {Dealer("K1", kIn), InGroup(Dealer("K1", kOff), "G2"), Dealer("K1", kIn)},
+       1, {{"K1", kIn}}, {{"K1", 3}}, {{"G1", 2}, {"G2", 1}}},
       {"a change of mode does not re-key: both records stay",
        {Dealer("K1", kIn), Marker(true), Dealer("K1", kIn, kSessionMode, "S-a"), Marker(false),
         Dealer("K1", kOff)},

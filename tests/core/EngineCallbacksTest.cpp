@@ -32,6 +32,7 @@ class EngineCallbacksTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EngineSimulator::Reset();
+    EngineSimulator::KeepDeliveries(true);
     moderator = std::make_unique<CFIXModerator>(ui.Seams());
     m_pcFIXModerator.store(moderator.get());
     ASSERT_EQ(moderator->InitialiseFIXEngineCallBack(), STATUS_OK);

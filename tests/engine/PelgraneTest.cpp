@@ -120,6 +120,7 @@ class PelgraneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sim::Reset();
+    sim::KeepDeliveries(true);
     g_seen.Clear();
   }
   void TearDown() override { sim::Reset(); }
@@ -162,6 +163,36 @@ TEST_F(PelgraneTest, DeliveriesRecordTheCallbacksAnswersAndACallbackMayCallTheEn
   EXPECT_EQ(g_seen.delayReadInCallback, 250);
 }
 
+// The event path keeps no record of its deliveries unless asked: after a Reset none,
+// while kept the latest, and turning it off keeps what was recorded.
+TEST_F(PelgraneTest, DeliveriesAreRecordedOnlyWhileKept) {
+  sim::Reset();
+  ASSERT_EQ(RegisterLikeTheGateway(), STATUS_OK);
+  auto report = [](short first, short count) {
+    for (short code = first; code < first + count; ++code) sim::ReportRecoveryCode(code);
+    return sim::WaitUntilDelivered();
+  };
+  ASSERT_TRUE(report(0, 10));
+  EXPECT_TRUE(sim::Deliveries().empty());
+
+  sim::KeepDeliveries(true);
+  ASSERT_TRUE(report(10, 3));
+  sim::KeepDeliveries(false);
+  ASSERT_TRUE(report(13, 5));
+  const auto deliveries = sim::Deliveries();
+  ASSERT_EQ(deliveries.size(), 3u);
+  for (const EngineDelivery& delivery : deliveries) {
+    EXPECT_EQ(delivery.kind, EngineCallbackKind::Recovery);
+    EXPECT_TRUE(delivery.delivered);
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_seen.mutex);
+    EXPECT_EQ(g_seen.recoveryCodes.size(), 18u);  // delivered all the same
+  }
+  sim::Reset();
+  EXPECT_TRUE(sim::Deliveries().empty());
+}
+
 // Second callbacks of each kind, to tell a replaced registration from the first one.
 StatusWord OnErrorAgain(RenderInfoInGUIMsg*, int) { return 11; }
 StatusWord OnInformationAgain(char*, int) { return 12; }
@@ -191,6 +222,7 @@ TEST_F(PelgraneTest, ARefusedRegistrationRegistersNothingAndKeepsTheEarlierCallb
       SCOPED_TRACE("refused kind " + std::to_string(refused) +
                    (registeredBefore ? ", registered before" : ", none before"));
       sim::Reset();
+      sim::KeepDeliveries(true);
       g_seen.Clear();
       if (registeredBefore) {
         ASSERT_EQ(RegisterEachKind(false), std::vector<StatusWord>(4, STATUS_OK));
@@ -664,6 +696,7 @@ TEST_F(PelgraneTest, ResetWaitsForTheEventInHandAndForgetsEverything) {
   EXPECT_EQ(StopFIXEngine(), STATUS_OK);
 
   // Nothing reported before the reset reaches a callback registered after it.
+  sim::KeepDeliveries(true);
   ASSERT_EQ(SetVerInformationCallbackFunction(OnVersion), STATUS_OK);
   sim::ReportVersion("after");
   ASSERT_TRUE(sim::WaitUntilDelivered());
@@ -679,9 +712,12 @@ TEST_F(PelgraneTest, ACallbackRegisteredWhileAResetWaitsGetsNoPendingEventAndDoe
                                         EngineCallbackKind::Version, EngineCallbackKind::Recovery}) {
     EXPECT_FALSE(sim::HasCallback(kind)) << static_cast<int>(kind);
   }
+  sim::KeepDeliveries(true);
   ReportOneOfEachKind();
   ASSERT_TRUE(sim::WaitUntilDelivered());
-  for (const EngineDelivery& delivery : sim::Deliveries()) EXPECT_FALSE(delivery.delivered);
+  const auto deliveries = sim::Deliveries();
+  ASSERT_EQ(deliveries.size(), 4u);
+  for (const EngineDelivery& delivery : deliveries) EXPECT_FALSE(delivery.delivered);
   std::lock_guard<std::mutex> lock(g_seen.mutex);
   EXPECT_EQ(g_seen.versions, std::vector<std::string>{"v0"});
 }

@@ -29,7 +29,10 @@ namespace sim = EngineSimulator;
 
 class PelgraneUnderLoadTest : public ::testing::Test {
  protected:
-  void SetUp() override { sim::Reset(); }
+  void SetUp() override {
+    sim::Reset();
+    sim::KeepDeliveries(true);
+  }
   void TearDown() override { sim::Reset(); }
 };
 

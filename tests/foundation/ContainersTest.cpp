@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,7 +18,55 @@
 
 using namespace std::chrono_literals;
 
+// Allocations made on a thread while it counts them (see CountedAllocations).
 namespace {
+thread_local long* t_allocations = nullptr;
+thread_local long* t_releases = nullptr;
+void* Allocate(std::size_t size) {
+  if (t_allocations != nullptr) ++*t_allocations;
+  if (void* storage = std::malloc(size == 0 ? 1 : size)) return storage;
+  throw std::bad_alloc();
+}
+void Release(void* storage) noexcept {
+  if (storage != nullptr && t_releases != nullptr) ++*t_releases;
+  std::free(storage);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* storage) noexcept { Release(storage); }
+void operator delete[](void* storage) noexcept { Release(storage); }
+void operator delete(void* storage, std::size_t) noexcept { Release(storage); }
+void operator delete[](void* storage, std::size_t) noexcept { Release(storage); }
+void operator delete(void* storage, const std::nothrow_t&) noexcept { Release(storage); }
+void operator delete[](void* storage, const std::nothrow_t&) noexcept { Release(storage); }
+
+namespace {
+
+// Counts this thread's allocations and releases while it lives.
+struct CountedAllocations {
+  long allocations = 0;
+  long releases = 0;
+  CountedAllocations() {
+    t_allocations = &allocations;
+    t_releases = &releases;
+  }
+  ~CountedAllocations() {
+    t_allocations = nullptr;
+    t_releases = nullptr;
+  }
+};
 
 std::vector<int*> Walk(CThreadSafePtrList& list) {
   std::vector<int*> elements;
@@ -42,6 +92,46 @@ TEST(ThreadSafePtrList, WalksInOrderAndRemoveAllStartsAfresh) {
   list.AddTail(&b);
   EXPECT_EQ(Walk(list), std::vector<int*>{&b});
   EXPECT_EQ(list.GetCount(), 1);
+}
+
+// Nodes come in blocks of the list's block size: one allocation per block, kept in
+// order across blocks, all released by RemoveAll and the destructor.
+TEST(ThreadSafePtrList, NodesComeInBlocksOfTheBlockSize) {
+  struct Case {
+    std::ptrdiff_t blockSize;
+    int elements;
+    long blocks;
+  };
+  const Case cases[] = {{10, 1, 1}, {10, 10, 1}, {10, 11, 2}, {10, 95, 10}, {1, 7, 7},
+                        {64, 130, 3}, {0, 3, 3}};  // a size below 1 counts as 1
+  std::vector<int> elements(130);
+  for (const Case& item : cases) {
+    SCOPED_TRACE("block size " + std::to_string(item.blockSize) + ", " +
+                 std::to_string(item.elements) + " elements");
+    std::vector<int*> added;
+    for (int i = 0; i < item.elements; ++i) added.push_back(&elements[i]);
+    auto list = std::make_unique<CThreadSafePtrList>(item.blockSize);
+    {
+      CountedAllocations counted;
+      for (int* element : added) list->AddTail(element);
+      EXPECT_EQ(counted.allocations, item.blocks);
+    }
+    EXPECT_EQ(Walk(*list), added);
+    EXPECT_EQ(list->GetCount(), item.elements);
+    {
+      CountedAllocations counted;
+      list->RemoveAll();
+      EXPECT_EQ(counted.releases, item.blocks);
+      EXPECT_TRUE(Walk(*list).empty());
+      // A list emptied starts a fresh block.
+      list->AddTail(added[0]);
+      EXPECT_EQ(counted.allocations, 1);
+      EXPECT_EQ(Walk(*list), std::vector<int*>{added[0]});
+    }
+    CountedAllocations counted;
+    list.reset();
+    EXPECT_EQ(counted.releases, 2);  // the last block, then the list itself
+  }
 }
 
 TEST(ThreadSafePtrList, AddsBetweenStepsLeaveTheWalkWhole) {
