@@ -8,6 +8,7 @@
 // time from each report to its line being in the file.
 // The exit code is non-zero only when some output is wrong, never for a missed target.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -286,6 +287,7 @@ struct ChildResult {
   long peakKiB = 0;        // the run's peak resident memory above where it started
   double worstMs = 0;      // the steady load only
   double p99Ms = 0;
+  double oversleepMs = 0;  // the worst lateness of a plain 20 us sleep meanwhile
   char error[256] = {};    // empty when the output was right
 };
 
@@ -347,6 +349,7 @@ void SteadyLoad(const fs::path& folder, ChildResult& result) {
   std::string error;
 
   std::thread watcher([&] {
+    ::prctl(PR_SET_TIMERSLACK, 1UL);  // its short sleeps are not stretched by 50 us
     LineChecker checker(kSteadyProducers, kSteadyLinesEach);
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -371,6 +374,18 @@ void SteadyLoad(const fs::path& folder, ChildResult& result) {
     checker.Finish(error);
   });
 
+  // For reference: how late the machine wakes a thread that sleeps 20 us, meanwhile.
+  std::atomic<bool> loading{true};
+  std::int64_t oversleep = 0;
+  std::thread sleeper([&] {
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
+    while (loading.load()) {
+      const std::int64_t before = NowNanoseconds();
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+      oversleep = std::max(oversleep, NowNanoseconds() - before - 20000);
+    }
+  });
+
   const auto period = std::chrono::duration<double>(kSteadyProducers / kSteadyRate);
   const auto start = Clock::now();
   RunProducers(kSteadyProducers, [&](int producer) {
@@ -386,6 +401,9 @@ void SteadyLoad(const fs::path& folder, ChildResult& result) {
     }
   });
   result.seconds = Seconds(start);
+  loading.store(false);
+  sleeper.join();
+  result.oversleepMs = static_cast<double>(oversleep) / 1e6;
   watcher.join();
   frontEnd.reset();
   m_pcUtilityManager.store(nullptr);
@@ -422,7 +440,7 @@ int main() {
       {"write(2) per line, one thread", "write(2)", WriteLoop, {}, {}},
   };
   bool allRight = true;
-  std::vector<double> worst, p99;
+  std::vector<double> worst, p99, oversleep;
   for (int round = 0; round < kRounds; ++round) {
     std::printf("round %d:", round + 1);
     for (std::size_t k = 0; k < peers.size(); ++k) {
@@ -460,7 +478,9 @@ int main() {
     } else {
       worst.push_back(steady.worstMs);
       p99.push_back(steady.p99Ms);
-      std::printf("  steady load worst %.2f ms\n", steady.worstMs);
+      oversleep.push_back(steady.oversleepMs);
+      std::printf("  steady load worst %.2f ms (a 20 us sleep woke up to %.2f ms late)\n",
+                  steady.worstMs, steady.oversleepMs);
     }
     std::fflush(stdout);
   }
@@ -487,6 +507,8 @@ int main() {
                 "(min %.2f, max %.2f; target < 5 ms), 99th percentile %.2f ms\n",
                 kSteadyRate, kSteadyProducers, kSteadyProducers * kSteadyLinesEach, w.median, w.min,
                 w.max, p.median);
+    std::printf("  meanwhile a plain 20 us sleep woke up to %.2f ms late (median of rounds): the "
+                "machine's own share of the worst time\n", Summarise(oversleep).median);
   }
   std::printf("every line present, whole and in order: %s\n", allRight ? "yes" : "NO");
   std::printf("load average at the end: %s\n", LoadAverage().c_str());
