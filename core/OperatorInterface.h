@@ -83,7 +83,7 @@ class CConnectionLogViewRefresher {
 };
 
 // The icon of a message box.
-enum class MessageBoxIcon { None, Exclamation };
+enum class MessageBoxIcon { None, Exclamation, Information };
 
 // Message boxes raised by the core. From a worker or engine thread a box is posted
 // to the interface thread and never waited for, so the caller goes on at once.

@@ -5,8 +5,9 @@
 
 void CQtMessageBoxPresenter::ShowMessage(QWidget* parent, const QString& caption,
                                          const QString& text, MessageBoxIcon icon) {
-  const QMessageBox::Icon shown =
-      icon == MessageBoxIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon;
+  const QMessageBox::Icon shown = icon == MessageBoxIcon::Exclamation   ? QMessageBox::Warning
+                                  : icon == MessageBoxIcon::Information ? QMessageBox::Information
+                                                                        : QMessageBox::NoIcon;
   // The parent (or Qt, on closing) owns the box; open() does not wait for it.
   auto* box = new QMessageBox(shown, caption, text, QMessageBox::Ok, parent);
   box->setAttribute(Qt::WA_DeleteOnClose);

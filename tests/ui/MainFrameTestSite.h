@@ -1,0 +1,70 @@
+// A main frame over a real moderator: a logging front end in a temporary folder with
+// the three configuration files, the moderator reading them, published as
+// m_pcFIXModerator, with the frame's status bars, a status-line hub that records the
+// lines, scripted boxes, the frame's entry points for the engine's callbacks, the
+// request worker running and a fresh stand-in engine. Interface thread only.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/CFIXModerator.h"
+#include "core/CStatusLineHub.h"
+#include "tests/support/LogSite.h"
+#include "tests/ui/DialogTestSupport.h"
+#include "tests/ui/ViewTestSupport.h"
+#include "ui/CMainFrame.h"
+#include "ui/CMainFrameCalls.h"
+#include "ui/CQtMessageBoxPrompter.h"
+#include "ui/InterfaceWaitService.h"
+
+// The status view's queue, kept (any thread).
+class RecordingStatusView : public CStatusViewSink {
+ public:
+  StatusWord DisplayStatusInformation(const std::string& text, std::uint32_t) override {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(text);
+    return STATUS_OK;
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+class MainFrameSite {
+ public:
+  MainFrameSite();
+  ~MainFrameSite();
+
+  CFIXModerator& Moderator() { return *moderator_; }
+  CMainFrame& Frame() { return *frame_; }
+  ScriptedBoxes& Boxes() { return boxes_; }
+  std::vector<std::string> StatusLines() { return view_.Lines(); }
+  LogSite& Log() { return log_; }
+  // The moderator's BCastEnable (the configuration reader always stores 0).
+  void SetBCastEnable(std::int16_t value);
+  // A component's state (COMPONENT_*) as the status bar shows it: 1 up, 0 down, -1 no icon.
+  int ComponentShown(int component);
+
+ private:
+  LogSite log_;
+  ScriptedBoxes boxes_;
+  CQtMessageBoxPrompter prompter_{nullptr, &boxes_};
+  RecordingStatusView view_;
+  CStatusLineHub hub_{&view_, nullptr};
+  IgnoredConnectionLog connectionLog_;
+  CInterfaceWaitService waitService_;
+  std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<CMainFrameCalls> calls_;
+  std::unique_ptr<CQtPostedMessageSink> sink_;
+  std::unique_ptr<CFIXModerator> moderator_;
+};
