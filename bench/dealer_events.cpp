@@ -60,7 +60,7 @@ constexpr std::uint32_t kFirstTime = 1700000000u;
 // Producers stay at most this many events ahead of the receiver, as an engine does
 // whose dealers report no faster than the gateway takes the events: a backlog of a
 // million queued events would sit in main memory and be measured instead.
-constexpr long kWindow = 4096;
+constexpr long kWindow = 16384;
 // One dealer's life, twice: login in progress, logged in, download, logoff in progress, logged off.
 constexpr std::uint32_t kStatusCycle[] = {5, 1, 4, 2, 3};
 
@@ -328,11 +328,12 @@ double RunThroughGateway(CFIXModerator& moderator, PostedQueue& window,
       for (int round = 0; round < rounds; ++round) {
         for (int d = p; d < kDealers; d += kProducers) {
           // The producers go at about one pace, so this one's share of the window;
-          // a short sleep, not a spin, when it is full: the receiver needs the processor.
+          // a sleep, not a spin, when it is full: the receiver needs the processor,
+          // and few wake-ups disturb it least.
           if (++reported % 64 == 0) {
             while (reported * kProducers - applied.published.load(std::memory_order_acquire) >
                    kWindow) {
-              std::this_thread::sleep_for(std::chrono::microseconds(100));
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
           }
           InfoMessage message = templates[d];
