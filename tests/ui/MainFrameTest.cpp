@@ -7,6 +7,9 @@
 #include <QMenu>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -202,7 +205,7 @@ TEST(MainFrame, F5StartsOnlyWhenIdleAndF6AsksOnlyWhileRunning) {
     // The moderator sets the starting state itself when it queues the start.
     EXPECT_EQ(moderator.GetGatewayState(), row.started ? GATEWAY_STATE_STARTING : row.gateway);
     EXPECT_EQ(site.Boxes().asked.size(), row.asked ? 1U : 0U);
-    const std::vector<std::string> lines = site.Log().LogLines();
+    const std::vector<std::string> lines = site.LogLines();
     EXPECT_FALSE(Logged(lines, "OnStartFIXGateway failed."));
   }
 }
@@ -221,7 +224,7 @@ TEST(MainFrame, ACommandChecksItsRuleWhenItRunsWhateverTheMenuLastShowed) {
   site.Frame().Action(ID_FIXMAIN_STOP_MENU)->setEnabled(true);
   QTest::keyClick(&site.Frame(), Qt::Key_F6);
   EXPECT_TRUE(site.Boxes().asked.empty());
-  EXPECT_FALSE(Logged(site.Log().LogLines(), "OnStartFIXGateway failed."));
+  EXPECT_FALSE(Logged(site.LogLines(), "OnStartFIXGateway failed."));
 }
 
 // --- Stop --------------------------------------------------------------------------
@@ -328,7 +331,7 @@ TEST(MainFrame, TheTickRefreshesThePanesAndLogsWhatItCannotDo) {
   m_pcFIXModerator.store(nullptr);
   site.Frame().OnTimer(REFRESH_TIMER_ID);
   m_pcFIXModerator.store(&site.Moderator());
-  const std::vector<std::string> lines = site.Log().LogLines();
+  const std::vector<std::string> lines = site.LogLines();
   EXPECT_TRUE(Logged(lines, "Default case in switch."));
   EXPECT_TRUE(Logged(lines, "FIXModerator null."));
   EXPECT_FALSE(Logged(lines, "RefreshTime failed."));
@@ -405,7 +408,7 @@ TEST(MainFrame, PostedRecordsAreHandledOrFreedWithoutAModerator) {
     EXPECT_EQ(message.record, nullptr) << number;
   }
   m_pcFIXModerator.store(&site.Moderator());
-  const std::vector<std::string> messages = Messages(site.Log().LogLines());
+  const std::vector<std::string> messages = Messages(site.LogLines());
   EXPECT_EQ(std::count(messages.begin(), messages.end(), "FIXModerator null."), 4);
 }
 
@@ -488,7 +491,7 @@ TEST(MainFrame, RecoveryCodeZeroFromTheEngineGreysNonTransactionalForTheRestOfTh
   EXPECT_FALSE(frame.Action(ID_NON_TRANSACTIONAL_RECOVERY)->isEnabled());
   // The command does nothing once greyed.
   frame.ExecuteCommand(ID_NON_TRANSACTIONAL_RECOVERY);
-  EXPECT_FALSE(Logged(site.Log().LogLines(), "OnStartNonTransRecovery failed."));
+  EXPECT_FALSE(Logged(site.LogLines(), "OnStartNonTransRecovery failed."));
 }
 
 // --- The automatic start and the outside request to stop and close ------------------
@@ -521,6 +524,45 @@ TEST(MainFrame, SigtermWhileRunningStopsTheGatewayAndClosesTheWindow) {
   EXPECT_EQ(EngineSimulator::CallCount(EngineFunction::StopFIXEngine), 1U);
   EXPECT_TRUE(site.Boxes().asked.empty());
   EXPECT_TRUE(site.Boxes().shown.empty());
+}
+
+// --- Closing while the gateway starts ---------------------------------------------------
+
+TEST(MainFrame, ClosingDuringASlowStartWaitsForTheStartAndStopsAnEngineItStarted) {
+  for (const bool startSucceeds : {false, true}) {
+    SCOPED_TRACE(startSucceeds);
+    MainFrameSite site;
+    CFIXModerator& moderator = site.Moderator();
+    std::atomic<bool> startBegun{false};
+    std::atomic<bool> startEnded{false};
+    // The start's first line holds the worker, so the start is in hand when the
+    // window closes. A start that gets through sets the running state; standing in for
+    // the engine start, the hook sets it.
+    site.StatusView().onLine = [&](const std::string& text) {
+      if (text != "Starting the TARVEN Gateway...") return;
+      startBegun.store(true);
+      EngineSimulator::ReportLinkEvent(EngineLink::Oms, 1);  // posted meanwhile
+      EngineSimulator::WaitUntilDelivered();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (startSucceeds) moderator.SetGatewayState(GATEWAY_STATE_RUNNING);
+      startEnded.store(true);
+    };
+    site.Frame().show();
+    site.Frame().ExecuteCommand(ID_FIXMAIN_START_MENU);
+    ASSERT_EQ(moderator.GetGatewayState(), GATEWAY_STATE_STARTING);
+    ASSERT_TRUE(ServeUntil([&] { return startBegun.load(); }));
+    site.Frame().close();
+    EXPECT_TRUE(startEnded.load());
+    EXPECT_FALSE(site.Frame().isVisible());
+    EXPECT_FALSE(moderator.GetAncillaryDrainer()->IsFrameworkStarted());
+    // The link event posted during the wait was served by the waiting interface
+    // thread, before an engine the start left running was stopped.
+    EXPECT_EQ(site.ComponentShown(COMPONENT_RECOVERY), startSucceeds ? 0 : 1);
+    EXPECT_EQ(EngineSimulator::CallCount(EngineFunction::StopFIXEngine), startSucceeds ? 1U : 0U);
+    EXPECT_EQ(moderator.GetGatewayState(),
+              startSucceeds ? GATEWAY_STATE_STOPPED : GATEWAY_STATE_STARTING);
+    site.StatusView().onLine = nullptr;
+  }
 }
 
 }  // namespace

@@ -96,6 +96,11 @@ MainFrameSite::~MainFrameSite() {
   g_bAutoStart = 0;
 }
 
+std::vector<std::string> MainFrameSite::LogLines() {
+  moderator_->ResetAncillaryDrainerFramework();
+  return log_.LogLines();
+}
+
 void MainFrameSite::SetBCastEnable(std::int16_t value) {
   // The record is the moderator's own, written before any reader looks.
   const_cast<ApplicationConstants&>(moderator_->GetApplicationConstants()).BCastEnable = value;

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,14 +23,19 @@
 #include "ui/CQtMessageBoxPrompter.h"
 #include "ui/InterfaceWaitService.h"
 
-// The status view's queue, kept (any thread).
+// The status view's queue, kept (any thread). A hook set before the worker's first
+// line runs on the sender's thread with each line, after it is kept.
 class RecordingStatusView : public CStatusViewSink {
  public:
   StatusWord DisplayStatusInformation(const std::string& text, std::uint32_t) override {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(text);
+    {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(text);
+    }
+    if (onLine) onLine(text);
     return STATUS_OK;
   }
+  std::function<void(const std::string&)> onLine;
   std::vector<std::string> Lines() {
     std::lock_guard lock(mutex_);
     return lines_;
@@ -49,7 +55,10 @@ class MainFrameSite {
   CMainFrame& Frame() { return *frame_; }
   ScriptedBoxes& Boxes() { return boxes_; }
   std::vector<std::string> StatusLines() { return view_.Lines(); }
-  LogSite& Log() { return log_; }
+  RecordingStatusView& StatusView() { return view_; }
+  // Every line logged; the request worker ends first, so nothing logs after the
+  // front end is gone.
+  std::vector<std::string> LogLines();
   // The moderator's BCastEnable (the configuration reader always stores 0).
   void SetBCastEnable(std::int16_t value);
   // A component's state (COMPONENT_*) as the status bar shows it: 1 up, 0 down, -1 no icon.
