@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
 #include <QMenu>
 #include <QTest>
 #include <algorithm>
@@ -20,6 +24,8 @@
 #include "tests/ui/MainFrameTestSite.h"
 #include "ui/CFIXStatusBar.h"
 #include "ui/CFIXStatusBarPane.h"
+#include "ui/CBcastServerReconnectDlg.h"
+#include "ui/CLogGeneratorInfo.h"
 #include "ui/CStopAndCloseSignal.h"
 
 namespace {
@@ -563,6 +569,94 @@ TEST(MainFrame, ClosingDuringASlowStartWaitsForTheStartAndStopsAnEngineItStarted
               startSucceeds ? GATEWAY_STATE_STOPPED : GATEWAY_STATE_STARTING);
     site.StatusView().onLine = nullptr;
   }
+}
+
+// --- Commands that open windows ---------------------------------------------------------
+
+// Closes the log window of `kind` as the operator's close box does.
+void CloseLogWindow(CMainFrame& frame, const char* className) {
+  for (QMdiSubWindow* window : frame.MdiArea()->subWindowList()) {
+    if (window->widget() != nullptr && window->widget()->inherits(className)) window->close();
+    if (window->inherits(className)) window->close();
+  }
+}
+
+TEST(MainFrame, TheLogWindowsOpenOnceUntilTheirFramesClose) {
+  MainFrameSite site;
+  CFIXModerator& moderator = site.Moderator();
+  moderator.SetGatewayState(GATEWAY_STATE_RUNNING);
+  EngineSimulator::SetSequenceNumbers("D1", 5, 6);
+  const int before = site.Frame().MdiArea()->subWindowList().size();
+
+  site.Frame().ExecuteCommand(ID_FIXMAIN_CONNECTIONLOGS_MENU);
+  EXPECT_EQ(moderator.GetConnectionLogViewState(), WINDOW_STATE_OPEN);
+  EXPECT_FALSE(site.Frame().Action(ID_FIXMAIN_CONNECTIONLOGS_MENU)->isEnabled());
+  site.Frame().ExecuteCommand(ID_LOGS_SEQUENCENUMBERLOG);
+  EXPECT_EQ(moderator.GetSequenceNumberLogViewState(), WINDOW_STATE_OPEN);
+  EXPECT_TRUE(EngineSimulator::IsSequenceNumberListHandedOut());
+  EXPECT_FALSE(site.Frame().Action(ID_LOGS_SEQUENCENUMBERLOG)->isEnabled());
+  EXPECT_EQ(site.Frame().MdiArea()->subWindowList().size(), before + 2);
+  EXPECT_TRUE(site.Frame().windowTitle().startsWith("TarvenGateway ["));
+
+  CloseLogWindow(site.Frame(), "CConnectionLogFrame");
+  CloseLogWindow(site.Frame(), "CSequenceNumberLogFrame");
+  ASSERT_TRUE(ServeUntil([&] {
+    return moderator.GetConnectionLogViewState() == WINDOW_STATE_CLOSED &&
+           moderator.GetSequenceNumberLogViewState() == WINDOW_STATE_CLOSED;
+  }));
+  EXPECT_FALSE(EngineSimulator::IsSequenceNumberListHandedOut());
+  EXPECT_TRUE(site.Frame().Action(ID_FIXMAIN_CONNECTIONLOGS_MENU)->isEnabled());
+  EXPECT_TRUE(site.Frame().Action(ID_LOGS_SEQUENCENUMBERLOG)->isEnabled());
+}
+
+TEST(MainFrame, TheModalDialogsRunFromTheirCommandsAndAreClosedByTheirMessages) {
+  for (const std::uint32_t command :
+       {ID_CONNECTION_HISTORY_LOG_MENU, ID_THROTTLING_BYTE_CONFIGURATION_MENU}) {
+    SCOPED_TRACE(command);
+    MainFrameSite site;
+    CFIXModerator& moderator = site.Moderator();
+    moderator.SetGatewayState(GATEWAY_STATE_RUNNING);
+    const bool history = command == ID_CONNECTION_HISTORY_LOG_MENU;
+    auto state = [&] {
+      return history ? moderator.GetConnectionHistoryDlgState() : moderator.GetThrottlingDlgState();
+    };
+    std::uint32_t stateWhileShown = 0;
+    QTimer::singleShot(0, [&] {
+      stateWhileShown = state();
+      if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+    });
+    site.Frame().ExecuteCommand(command);
+    EXPECT_EQ(stateWhileShown, WINDOW_STATE_OPENING);
+    EXPECT_TRUE(ServeUntil([&] { return state() == WINDOW_STATE_CLOSED; }));
+    EXPECT_TRUE(site.Frame().Action(command)->isEnabled());
+  }
+}
+
+TEST(MainFrame, TheModelessDialogsAreMadeOnceAndShownAgain) {
+  MainFrameSite site;
+  site.SetBCastEnable(1);
+  site.Moderator().SetGatewayState(GATEWAY_STATE_RUNNING);
+  for (int round = 0; round < 2; ++round) {
+    site.Frame().ExecuteCommand(ID_BROADCAST_CONNECT_DISCONNECT_MENU);
+    site.Frame().ExecuteCommand(ID_LOG_GENERATE_INFO_MENU);
+  }
+  const QList<CBcastServerReconnectDlg*> reconnect =
+      site.Frame().findChildren<CBcastServerReconnectDlg*>();
+  const QList<CLogGeneratorInfo*> log = site.Frame().findChildren<CLogGeneratorInfo*>();
+  ASSERT_EQ(reconnect.size(), 1);
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_TRUE(reconnect.front()->isVisible());
+  EXPECT_TRUE(log.front()->isVisible());
+}
+
+TEST(MainFrame, TheRecoveryCommandsQueueTheirRequestsInAnyState) {
+  MainFrameSite site;
+  site.Frame().ExecuteCommand(ID_TRANSACTIONAL_RECOVERY);
+  site.Frame().ExecuteCommand(ID_NON_TRANSACTIONAL_RECOVERY);
+  EXPECT_TRUE(ServeUntil([] {
+    return EngineSimulator::CallCount(EngineFunction::StartTransRecoveryManuallyDLL) == 1 &&
+           EngineSimulator::CallCount(EngineFunction::StartNonTransRecoveryManuallyDLL) == 1;
+  }));
 }
 
 }  // namespace

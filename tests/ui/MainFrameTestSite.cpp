@@ -61,12 +61,20 @@ MainFrameSite::MainFrameSite() {
   frame_ = std::make_unique<CMainFrame>(CMainFrameServices{&prompter_, &hub_});
   calls_ = std::make_unique<CMainFrameCalls>(frame_.get());
   sink_ = std::make_unique<CQtPostedMessageSink>(frame_.get());
+  views_ = std::make_unique<CFIXMultiDocViewManager>();
+  CMainFrame* frame = frame_.get();
+  views_->SetMainWindow(sink_.get(), [frame] { frame->SetApplicationTitle(""); });
+  if (views_->OpenStatusWindow(frame_->MdiArea()) == STATUS_FAILED ||
+      views_->CreateMultiDocViewFramework(frame_->MdiArea()) == STATUS_FAILED) {
+    ADD_FAILURE() << "the status window was not made";
+  }
+  m_pcFIXMultiDocViewManager = views_.get();
   OperatorInterface operatorInterface;
   operatorInterface.statusLineHub = &hub_;
   operatorInterface.messageBoxes = &prompter_;
   operatorInterface.mainWindow = sink_.get();
   operatorInterface.mainFrame = calls_.get();
-  operatorInterface.viewManager = &connectionLog_;
+  operatorInterface.viewManager = views_.get();
   moderator_ = std::make_unique<CFIXModerator>(operatorInterface);
   if (moderator_->FetchDBInformationFromXML() == STATUS_FAILED) {
     ADD_FAILURE() << "the site's configuration was not read";
@@ -91,7 +99,9 @@ MainFrameSite::~MainFrameSite() {
   moderator_.reset();
   ServePending();
   m_pcFIXModerator.store(nullptr);
+  m_pcFIXMultiDocViewManager = nullptr;
   frame_.reset();
+  views_.reset();
   calls_.reset();
   g_bAutoStart = 0;
 }

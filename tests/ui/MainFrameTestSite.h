@@ -2,7 +2,8 @@
 // the three configuration files, the moderator reading them, published as
 // m_pcFIXModerator, with the frame's status bars, a status-line hub that records the
 // lines, scripted boxes, the frame's entry points for the engine's callbacks, the
-// request worker running and a fresh stand-in engine. Interface thread only.
+// request worker running, the view manager with the status window in the frame's
+// area, published as m_pcFIXMultiDocViewManager, and a fresh stand-in engine. Interface thread only.
 #pragma once
 
 #include <QString>
@@ -19,6 +20,7 @@
 #include "tests/ui/DialogTestSupport.h"
 #include "tests/ui/ViewTestSupport.h"
 #include "ui/CMainFrame.h"
+#include "ui/CFIXMultiDocViewManager.h"
 #include "ui/CMainFrameCalls.h"
 #include "ui/CQtMessageBoxPrompter.h"
 #include "ui/InterfaceWaitService.h"
@@ -53,6 +55,7 @@ class MainFrameSite {
 
   CFIXModerator& Moderator() { return *moderator_; }
   CMainFrame& Frame() { return *frame_; }
+  CFIXMultiDocViewManager& Views() { return *views_; }
   ScriptedBoxes& Boxes() { return boxes_; }
   std::vector<std::string> StatusLines() { return view_.Lines(); }
   RecordingStatusView& StatusView() { return view_; }
@@ -70,10 +73,10 @@ class MainFrameSite {
   CQtMessageBoxPrompter prompter_{nullptr, &boxes_};
   RecordingStatusView view_;
   CStatusLineHub hub_{&view_, nullptr};
-  IgnoredConnectionLog connectionLog_;
   CInterfaceWaitService waitService_;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<CMainFrameCalls> calls_;
   std::unique_ptr<CQtPostedMessageSink> sink_;
+  std::unique_ptr<CFIXMultiDocViewManager> views_;
   std::unique_ptr<CFIXModerator> moderator_;
 };
