@@ -4,9 +4,11 @@
 #include <QCloseEvent>
 #include <QKeySequence>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <algorithm>
 #include <mutex>
 
 #include "core/CFIXDialogManager.h"
@@ -223,7 +225,19 @@ void CMainFrame::FinishStartInHand() {
 }
 
 void CMainFrame::TileChildren() {
-  if (m_pcMdiArea != nullptr) m_pcMdiArea->tileSubWindows();
+  if (m_pcMdiArea == nullptr) return;
+  // Horizontally: one above the other, each the area's full width.
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* window : m_pcMdiArea->subWindowList()) {
+    if (window->isVisible() && !window->isMinimized()) windows.push_back(window);
+  }
+  if (windows.isEmpty()) return;
+  const QRect area = m_pcMdiArea->viewport()->rect();
+  const int height = std::max(1, area.height() / static_cast<int>(windows.size()));
+  for (int index = 0; index < windows.size(); ++index) {
+    windows[index]->showNormal();
+    windows[index]->setGeometry(0, index * height, area.width(), height);
+  }
 }
 
 void CMainFrame::OnFixmainConnectionlogsMenu() {

@@ -56,6 +56,9 @@ std::intptr_t CMainFrame::HandlePostedMessage(PostedMessage& message) {
     case WM_STOP_AND_CLOSE:
       OnStopAndCloseMsg();
       break;
+    case WM_CLOSE:  // posted by the start when the machine is not the gateway's
+      close();
+      break;
     case WM_DESTROY_CONNECTION_HISTORY_LOG:
     case WM_DESTROY_THROTTLING_CONFIGURATION_DLG:
       OnDestroyDialog(message.message);

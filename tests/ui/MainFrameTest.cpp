@@ -283,20 +283,27 @@ TEST(MainFrame, StopAnsweredYesTakesTheGatewayDownWhateverTheEngineSaysAndNoChan
 
 // --- Close -------------------------------------------------------------------------
 
+// How the window is asked to close: the command, the close box, or the close the
+// start posts when the machine is not the gateway's.
+enum class CloseWay { Command, CloseBox, Posted };
+
 TEST(MainFrame, CloseAndTheCloseBoxAreRefusedWhileRunningAndCloseInAnyOtherState) {
-  for (const bool closeBox : {false, true}) {
+  for (const CloseWay way : {CloseWay::Command, CloseWay::CloseBox, CloseWay::Posted}) {
     for (const std::uint32_t state : {GATEWAY_STATE_IDLE, GATEWAY_STATE_RUNNING,
                                       GATEWAY_STATE_STOPPED, GATEWAY_STATE_STARTING}) {
-      SCOPED_TRACE(testing::Message() << "close box " << closeBox << " state " << state);
+      SCOPED_TRACE(testing::Message() << "way " << static_cast<int>(way) << " state " << state);
       MainFrameSite site;
       site.Frame().show();
       site.Moderator().SetGatewayState(state);
-      if (closeBox) {
-        site.Frame().close();
-      } else {
-        site.Frame().ExecuteCommand(ID_FIXMAIN_CLOSE_MENU);
+      if (way == CloseWay::CloseBox) site.Frame().close();
+      if (way == CloseWay::Command) site.Frame().ExecuteCommand(ID_FIXMAIN_CLOSE_MENU);
+      if (way == CloseWay::Posted) {
+        PostedMessage message;
+        message.message = WM_CLOSE;
+        ASSERT_TRUE(site.Frame().PostedMessages().PostMessage(std::move(message)));
       }
       ServePending();
+      ServePending();  // the box the posted close raised
       const bool running = state == GATEWAY_STATE_RUNNING;
       EXPECT_EQ(site.Frame().isVisible(), running);
       EXPECT_EQ(site.Boxes().shown,
@@ -586,6 +593,8 @@ TEST(MainFrame, TheLogWindowsOpenOnceUntilTheirFramesClose) {
   CFIXModerator& moderator = site.Moderator();
   moderator.SetGatewayState(GATEWAY_STATE_RUNNING);
   EngineSimulator::SetSequenceNumbers("D1", 5, 6);
+  site.Frame().resize(800, 600);
+  site.Frame().show();
   const int before = site.Frame().MdiArea()->subWindowList().size();
 
   site.Frame().ExecuteCommand(ID_FIXMAIN_CONNECTIONLOGS_MENU);
@@ -598,13 +607,22 @@ TEST(MainFrame, TheLogWindowsOpenOnceUntilTheirFramesClose) {
   EXPECT_EQ(site.Frame().MdiArea()->subWindowList().size(), before + 2);
   EXPECT_TRUE(site.Frame().windowTitle().startsWith("TarvenGateway ["));
 
-  CloseLogWindow(site.Frame(), "CConnectionLogFrame");
   CloseLogWindow(site.Frame(), "CSequenceNumberLogFrame");
-  ASSERT_TRUE(ServeUntil([&] {
-    return moderator.GetConnectionLogViewState() == WINDOW_STATE_CLOSED &&
-           moderator.GetSequenceNumberLogViewState() == WINDOW_STATE_CLOSED;
-  }));
+  ASSERT_TRUE(ServeUntil(
+      [&] { return moderator.GetSequenceNumberLogViewState() == WINDOW_STATE_CLOSED; }));
   EXPECT_FALSE(EngineSimulator::IsSequenceNumberListHandedOut());
+  // The two left are tiled one above the other, each the area's full width.
+  int shown = 0;
+  for (QMdiSubWindow* window : site.Frame().MdiArea()->subWindowList()) {
+    if (!window->isVisible()) continue;
+    ++shown;
+    EXPECT_EQ(window->x(), 0);
+    EXPECT_EQ(window->width(), site.Frame().MdiArea()->viewport()->width());
+  }
+  EXPECT_EQ(shown, 2);
+  CloseLogWindow(site.Frame(), "CConnectionLogFrame");
+  ASSERT_TRUE(
+      ServeUntil([&] { return moderator.GetConnectionLogViewState() == WINDOW_STATE_CLOSED; }));
   EXPECT_TRUE(site.Frame().Action(ID_FIXMAIN_CONNECTIONLOGS_MENU)->isEnabled());
   EXPECT_TRUE(site.Frame().Action(ID_LOGS_SEQUENCENUMBERLOG)->isEnabled());
 }
