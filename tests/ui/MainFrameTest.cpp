@@ -627,6 +627,28 @@ TEST(MainFrame, TheLogWindowsOpenOnceUntilTheirFramesClose) {
   EXPECT_TRUE(site.Frame().Action(ID_LOGS_SEQUENCENUMBERLOG)->isEnabled());
 }
 
+TEST(MainFrame, ALogCommandThatCannotOpenItsWindowSaysWhyAndStaysOffered) {
+  MainFrameSite site;
+  CFIXModerator& moderator = site.Moderator();
+  moderator.SetGatewayState(GATEWAY_STATE_RUNNING);
+  CFIXMultiDocViewManager* views = m_pcFIXMultiDocViewManager;
+  m_pcFIXMultiDocViewManager = nullptr;
+  site.Frame().ExecuteCommand(ID_FIXMAIN_CONNECTIONLOGS_MENU);
+  site.Frame().ExecuteCommand(ID_LOGS_SEQUENCENUMBERLOG);
+  m_pcFIXMultiDocViewManager = views;
+  EXPECT_EQ(moderator.GetConnectionLogViewState(), WINDOW_STATE_OPENING);
+  EXPECT_EQ(moderator.GetSequenceNumberLogViewState(), WINDOW_STATE_NONE);
+  EXPECT_TRUE(site.Frame().Action(ID_FIXMAIN_CONNECTIONLOGS_MENU)->isEnabled());
+  EXPECT_TRUE(site.Frame().Action(ID_LOGS_SEQUENCENUMBERLOG)->isEnabled());
+  // The sequence-number walk over an empty engine list says so and still opens.
+  site.Frame().ExecuteCommand(ID_LOGS_SEQUENCENUMBERLOG);
+  EXPECT_EQ(moderator.GetSequenceNumberLogViewState(), WINDOW_STATE_OPEN);
+  const std::vector<std::string> lines = site.LogLines();
+  EXPECT_TRUE(Logged(lines, "OpenConnectionLogView failed."));
+  EXPECT_TRUE(Logged(lines, "GetSequenceNumberLogView failed."));
+  EXPECT_TRUE(Logged(lines, "No dealer in list"));
+}
+
 TEST(MainFrame, TheModalDialogsRunFromTheirCommandsAndAreClosedByTheirMessages) {
   for (const std::uint32_t command :
        {ID_CONNECTION_HISTORY_LOG_MENU, ID_THROTTLING_BYTE_CONFIGURATION_MENU}) {
