@@ -59,11 +59,11 @@ void EngineEventQueue::Run() {
     if (queue_.TakeOne([this](Pending& pending) { Handle(pending); }) && !queue_.Drained()) {
       continue;
     }
-    // Once nothing is left: whoever waits sees the queue's head or is told. The fence
-    // orders the head's store before the look at the waiters, whose own count was
-    // raised before they looked at the head.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (waiters_.load() != 0 && queue_.Empty()) NotifyIdle();
+    // Once nothing is left: whoever waits sees the queue's head or is told. The look at
+    // the waiters is a read-modify-write, so it releases the head's store to a waiter
+    // whose count comes after it and sees the count of one that came before (a fence
+    // would do the same, but the thread sanitizer cannot follow fences).
+    if (waiters_.fetch_add(0, std::memory_order_acq_rel) != 0 && queue_.Empty()) NotifyIdle();
     if (!queue_.Drained()) continue;
     if (stopping_.load()) return;
     queue_.WaitForItems();
