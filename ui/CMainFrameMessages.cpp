@@ -133,6 +133,8 @@ void CMainFrame::OnFIXEngineStopMsg() {
 }
 
 void CMainFrame::OnStopAndCloseMsg() {
+  // A start in hand ends first, so the engine it may start is stopped below.
+  FinishStartInHand();
   OnFIXEngineStopMsg();
   OnFixmainCloseMenu();
 }

@@ -340,6 +340,10 @@ TEST(MainFrame, TheTickRefreshesThePanesAndLogsWhatItCannotDo) {
   EXPECT_EQ(bar->Pane(3)->Text().toStdString(), "Server IP Address : 10.1.1.1");
   EXPECT_EQ(bar->Pane(4)->Text().toStdString(), "Server Port : 7000");
   EXPECT_FALSE(bar->Pane(5)->Text().isEmpty());
+  // The window's own one-second timer runs the same refresh.
+  bar->SetPaneText(0, QString());
+  site.Frame().StartRefreshTimer();
+  EXPECT_TRUE(ServeUntil([&] { return !bar->Pane(0)->Text().isEmpty(); }));
   site.Frame().OnTimer(7);
   m_pcFIXModerator.store(nullptr);
   site.Frame().OnTimer(REFRESH_TIMER_ID);
@@ -542,41 +546,56 @@ TEST(MainFrame, SigtermWhileRunningStopsTheGatewayAndClosesTheWindow) {
 // --- Closing while the gateway starts ---------------------------------------------------
 
 TEST(MainFrame, ClosingDuringASlowStartWaitsForTheStartAndStopsAnEngineItStarted) {
-  for (const bool startSucceeds : {false, true}) {
-    SCOPED_TRACE(startSucceeds);
-    MainFrameSite site;
-    CFIXModerator& moderator = site.Moderator();
-    std::atomic<bool> startBegun{false};
-    std::atomic<bool> startEnded{false};
-    // The start's first line holds the worker, so the start is in hand when the
-    // window closes. A start that gets through sets the running state; standing in for
-    // the engine start, the hook sets it.
-    site.StatusView().onLine = [&](const std::string& text) {
-      if (text != "Starting the TARVEN Gateway...") return;
-      startBegun.store(true);
-      EngineSimulator::ReportLinkEvent(EngineLink::Oms, 1);  // posted meanwhile
-      EngineSimulator::WaitUntilDelivered();
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      if (startSucceeds) moderator.SetGatewayState(GATEWAY_STATE_RUNNING);
-      startEnded.store(true);
-    };
-    site.Frame().show();
-    site.Frame().ExecuteCommand(ID_FIXMAIN_START_MENU);
-    ASSERT_EQ(moderator.GetGatewayState(), GATEWAY_STATE_STARTING);
-    ASSERT_TRUE(ServeUntil([&] { return startBegun.load(); }));
-    site.Frame().close();
-    EXPECT_TRUE(startEnded.load());
-    EXPECT_FALSE(site.Frame().isVisible());
-    EXPECT_FALSE(moderator.GetAncillaryDrainer()->IsFrameworkStarted());
-    // The link event posted during the wait was served by the waiting interface
-    // thread, before an engine the start left running was stopped.
-    EXPECT_EQ(site.ComponentShown(COMPONENT_RECOVERY), startSucceeds ? 0 : 1);
-    EXPECT_EQ(EngineSimulator::CallCount(EngineFunction::StopFIXEngine), startSucceeds ? 1U : 0U);
-    EXPECT_EQ(moderator.GetGatewayState(),
-              startSucceeds ? GATEWAY_STATE_STOPPED : GATEWAY_STATE_STARTING);
-    site.StatusView().onLine = nullptr;
+  for (const bool bySignal : {false, true}) {
+    for (const bool startSucceeds : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "SIGTERM " << bySignal << " start succeeds "
+                                      << startSucceeds);
+      MainFrameSite site;
+      CFIXModerator& moderator = site.Moderator();
+      CStopAndCloseSignal signal(&site.Frame().PostedMessages());
+      std::atomic<bool> startBegun{false};
+      std::atomic<bool> startEnded{false};
+      std::atomic<std::size_t> stopsBeforeStartEnded{0};
+      // The start's first line holds the worker, so the start is in hand when the
+      // window closes. A start that gets through sets the running state; standing in
+      // for the engine start, the hook sets it.
+      site.StatusView().onLine = [&](const std::string& text) {
+        if (text != "Starting the TARVEN Gateway...") return;
+        startBegun.store(true);
+        EngineSimulator::ReportLinkEvent(EngineLink::Oms, 1);  // posted meanwhile
+        EngineSimulator::WaitUntilDelivered();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (startSucceeds) moderator.SetGatewayState(GATEWAY_STATE_RUNNING);
+        stopsBeforeStartEnded.store(EngineSimulator::CallCount(EngineFunction::StopFIXEngine));
+        startEnded.store(true);
+      };
+      site.Frame().show();
+      site.Frame().ExecuteCommand(ID_FIXMAIN_START_MENU);
+      ASSERT_EQ(moderator.GetGatewayState(), GATEWAY_STATE_STARTING);
+      ASSERT_TRUE(ServeUntil([&] { return startBegun.load(); }));
+      if (bySignal) {
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+        ASSERT_TRUE(ServeUntil([&] { return !site.Frame().isVisible(); }));
+      } else {
+        site.Frame().close();
+      }
+      EXPECT_TRUE(startEnded.load());
+      EXPECT_FALSE(site.Frame().isVisible());
+      EXPECT_FALSE(moderator.GetAncillaryDrainer()->IsFrameworkStarted());
+      // The link event posted during the wait was served by the waiting interface
+      // thread, before an engine the start left running was stopped.
+      EXPECT_EQ(site.ComponentShown(COMPONENT_RECOVERY), startSucceeds || bySignal ? 0 : 1);
+      // Nothing stops the engine before the start in hand has ended.
+      EXPECT_EQ(stopsBeforeStartEnded.load(), 0U);
+      EXPECT_EQ(EngineSimulator::CallCount(EngineFunction::StopFIXEngine) > 0,
+                startSucceeds || bySignal);
+      EXPECT_EQ(moderator.GetGatewayState(), startSucceeds || bySignal ? GATEWAY_STATE_STOPPED
+                                                                       : GATEWAY_STATE_STARTING);
+      site.StatusView().onLine = nullptr;
+    }
   }
 }
+
 
 // --- Commands that open windows ---------------------------------------------------------
 
