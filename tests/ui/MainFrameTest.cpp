@@ -25,6 +25,7 @@
 #include "ui/CFIXStatusBar.h"
 #include "ui/CFIXStatusBarPane.h"
 #include "ui/CBcastServerReconnectDlg.h"
+#include "ui/CDisconnectClient.h"
 #include "ui/CLogGeneratorInfo.h"
 #include "ui/CStopAndCloseSignal.h"
 
@@ -688,6 +689,24 @@ TEST(MainFrame, TheModalDialogsRunFromTheirCommandsAndAreClosedByTheirMessages) 
     EXPECT_EQ(stateWhileShown, WINDOW_STATE_OPENING);
     EXPECT_TRUE(ServeUntil([&] { return state() == WINDOW_STATE_CLOSED; }));
     EXPECT_TRUE(site.Frame().Action(command)->isEnabled());
+  }
+}
+
+TEST(MainFrame, DisconnectClientAndBcastDelayRunAFreshDialogInTheirModeInAnyState) {
+  MainFrameSite site;
+  for (const auto& [command, mode] :
+       {std::pair{ID_DISCONNECT_CLIENT_MENU, DISCONNECT_MODE_CLIENT},
+        std::pair{ID_BCAST_DELAY_MENU, DISCONNECT_MODE_BCAST_DELAY}}) {
+    SCOPED_TRACE(command);
+    std::int16_t shownMode = 0;
+    QTimer::singleShot(0, [&] {
+      if (auto* dialog = qobject_cast<CDisconnectClient*>(QApplication::activeModalWidget())) {
+        shownMode = dialog->m_nMode;
+        dialog->close();
+      }
+    });
+    site.Frame().ExecuteCommand(command);
+    EXPECT_EQ(shownMode, mode);
   }
 }
 
