@@ -19,6 +19,7 @@
 #include "tests/core/RecordingOperatorInterface.h"
 #include "tests/support/LogSite.h"
 #include "tests/support/OdbcDataSources.h"
+#include "tests/support/TestSite.h"
 
 namespace fs = std::filesystem;
 
@@ -26,10 +27,6 @@ namespace {
 
 constexpr const char* kPassword = "Gw#Pass-2024!";
 constexpr const char* kClientPassword = "Cl;ent}Pw";
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 void MakeSqliteFile(const fs::path& file) {
   OdbcConnection writer;

@@ -13,14 +13,11 @@
 #include "platform/OdbcSession.h"
 #include "tests/support/LogSite.h"
 #include "tests/support/OdbcDataSources.h"
+#include "tests/support/TestSite.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // The three files of a site; the databases they name are never opened.
 void WriteSiteFiles() {

@@ -25,6 +25,7 @@
 #include "tests/support/OdbcDataSources.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TestQueue.h"
+#include "tests/support/TestSite.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -57,20 +58,8 @@ struct SiteSettings {
   std::string newsPath;
 };
 
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
 void WriteSiteFiles(const SiteSettings& site) {
-  WriteFile("StartupConfig.xml",
-            "<?xml version=\"1.0\"?>\n<Startup><StartupAppConfig>\n"
-            "<Entry name=\"XMLENCRYPTION\" data=\"No\"/>\n"
-            "<Entry name=\"MESSAGESFILENAMEKRV\" data=\"ApplicationConfig.xml\"/>\n"
-            "<Entry name=\"CONFIGFILENAME\" data=\"DatabaseConfig.xml\"/>\n"
-            "<Entry name=\"VERSION\" data=\"4.2.17\"/>\n"
-            "<Entry name=\"VXNAME\" data=\"TARVEN Gateway North\"/>\n"
-            "</StartupAppConfig></Startup>\n");
+  WriteStartupConfig();
   WriteFile("DatabaseConfig.xml",
             "<?xml version=\"1.0\"?>\n<Gateway><ArrayOfApplication><Application>\n"
             "<AppMapperDescriptor DSNVX=\"" + site.gateway.dsn + "\" DSNOMS=\"" + site.oms.dsn +

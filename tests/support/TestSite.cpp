@@ -78,3 +78,19 @@ std::vector<fs::path> FilesIn(const fs::path& directory) {
   std::sort(files.begin(), files.end());
   return files;
 }
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+void WriteStartupConfig() {
+  WriteFile("StartupConfig.xml",
+            "<?xml version=\"1.0\"?>\n<Startup><StartupAppConfig>\n"
+            "<Entry name=\"XMLENCRYPTION\" data=\"No\"/>\n"
+            "<Entry name=\"MESSAGESFILENAMEKRV\" data=\"ApplicationConfig.xml\"/>\n"
+            "<Entry name=\"CONFIGFILENAME\" data=\"DatabaseConfig.xml\"/>\n"
+            "<Entry name=\"VERSION\" data=\"4.2.17\"/>\n"
+            "<Entry name=\"VXNAME\" data=\"TARVEN Gateway North\"/>\n"
+            "</StartupAppConfig></Startup>\n");
+}

@@ -29,6 +29,12 @@ class FixedClock {
 };
 
 std::string ReadFile(const std::filesystem::path& path);
+// Writes `text` as the whole file, bytes as given.
+void WriteFile(const std::filesystem::path& path, const std::string& text);
+// The start-up file of a whole site in the current directory: XML encryption off,
+// "ApplicationConfig.xml" and "DatabaseConfig.xml" named, version "4.2.17" and the
+// name "TARVEN Gateway North".
+void WriteStartupConfig();
 // The lines of a file split at CR LF; the text after the last CR LF is the last entry
 // only when it is not empty.
 std::vector<std::string> ReadCrLfLines(const std::filesystem::path& path);

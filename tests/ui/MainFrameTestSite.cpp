@@ -6,26 +6,15 @@
 
 #include "core/CFIXStatusBarManager.h"
 #include "engine/EngineSimulator.h"
+#include "tests/support/TestSite.h"
 #include "ui/CFIXStatusBar.h"
 #include "ui/CFIXStatusBarPane.h"
 #include "ui/ComponentIcons.h"
 
 namespace {
 
-void WriteFile(const char* name, const std::string& text) {
-  std::ofstream out(name, std::ios::binary);
-  out << text;
-}
-
 void WriteSiteFiles() {
-  WriteFile("StartupConfig.xml",
-            "<?xml version=\"1.0\"?>\n<Startup><StartupAppConfig>\n"
-            "<Entry name=\"XMLENCRYPTION\" data=\"No\"/>\n"
-            "<Entry name=\"MESSAGESFILENAMEKRV\" data=\"ApplicationConfig.xml\"/>\n"
-            "<Entry name=\"CONFIGFILENAME\" data=\"DatabaseConfig.xml\"/>\n"
-            "<Entry name=\"VERSION\" data=\"4.2.17\"/>\n"
-            "<Entry name=\"VXNAME\" data=\"TARVEN Gateway North\"/>\n"
-            "</StartupAppConfig></Startup>\n");
+  WriteStartupConfig();
   WriteFile("DatabaseConfig.xml",
             "<?xml version=\"1.0\"?>\n<Gateway><ArrayOfApplication><Application>\n"
             "<AppMapperDescriptor DSNVX=\"gw-missing\" DSNOMS=\"oms-missing\" SERVER=\"db\" "

@@ -12,23 +12,12 @@
 #include "engine/EngineMessages.h"
 #include "engine/EngineRequests.h"
 #include "foundation/BoundedText.h"
+#include "tests/support/TestSite.h"
 
 namespace {
 
-void WriteFile(const char* name, const std::string& text) {
-  std::ofstream out(name, std::ios::binary);
-  out << text;
-}
-
 void WriteSiteFiles() {
-  WriteFile("StartupConfig.xml",
-            "<?xml version=\"1.0\"?>\n<Startup><StartupAppConfig>\n"
-            "<Entry name=\"XMLENCRYPTION\" data=\"No\"/>\n"
-            "<Entry name=\"MESSAGESFILENAMEKRV\" data=\"ApplicationConfig.xml\"/>\n"
-            "<Entry name=\"CONFIGFILENAME\" data=\"DatabaseConfig.xml\"/>\n"
-            "<Entry name=\"VERSION\" data=\"4.2.17\"/>\n"
-            "<Entry name=\"VXNAME\" data=\"TARVEN Gateway North\"/>\n"
-            "</StartupAppConfig></Startup>\n");
+  WriteStartupConfig();
   WriteFile("DatabaseConfig.xml",
             "<?xml version=\"1.0\"?>\n<Gateway><ArrayOfApplication><Application>\n"
             "<AppMapperDescriptor DSNVX=\"gw\" DSNOMS=\"oms\" SERVER=\"db\" DATABASE=\"Gw\" "
