@@ -213,12 +213,13 @@ StatusWord CFIXMultiDocViewManager::RefreshConnectionLogView(const UIConnectionS
   return RefreshConnectionLogView(record, LiveSessionMode());
 }
 
-StatusWord CFIXMultiDocViewManager::RefreshConnectionLogView(CThreadSafeHash* dealerMap,
-                                                             std::uint16_t sessionMode) {
+template <class Feed>
+StatusWord CFIXMultiDocViewManager::FeedConnectionLogView(const void* argument,
+                                                         const char* nullText, Feed feed) {
   const char* const functionName = "RefreshConnectionLogView";
   if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
-  if (dealerMap == nullptr) {
-    LogFailure(functionName, -9950, SEVERITY_LOW, "DealerwiseConnectionStatus null.");
+  if (argument == nullptr) {
+    LogFailure(functionName, -9950, SEVERITY_LOW, nullText);
     return STATUS_FAILED;
   }
   if (!ConnectionLogIsShown()) return STATUS_OK;
@@ -228,26 +229,24 @@ StatusWord CFIXMultiDocViewManager::RefreshConnectionLogView(CThreadSafeHash* de
     return STATUS_FAILED;
   }
   // The view logs its own failures; they are not the caller's.
-  view->RefreshConnectionLogView(dealerMap, sessionMode);
+  feed(*view);
   return STATUS_OK;
+}
+
+StatusWord CFIXMultiDocViewManager::RefreshConnectionLogView(CThreadSafeHash* dealerMap,
+                                                             std::uint16_t sessionMode) {
+  return FeedConnectionLogView(dealerMap, "DealerwiseConnectionStatus null.",
+                               [&](CFIXConnectionLogView& view) {
+                                 view.RefreshConnectionLogView(dealerMap, sessionMode);
+                               });
 }
 
 StatusWord CFIXMultiDocViewManager::RefreshConnectionLogView(const UIConnectionStatus* record,
                                                              std::uint16_t sessionMode) {
-  const char* const functionName = "RefreshConnectionLogView";
-  if (!ErrorReport::HasFrontEnd()) return STATUS_FAILED;
-  if (record == nullptr) {
-    LogFailure(functionName, -9950, SEVERITY_LOW, "UIConnectionStatus null.");
-    return STATUS_FAILED;
-  }
-  if (!ConnectionLogIsShown()) return STATUS_OK;
-  CFIXConnectionLogView* view = GetConnectionLogView();
-  if (view == nullptr) {
-    LogFailure(functionName, -10000, SEVERITY_LOW, "GetConnectionLogView failed.");
-    return STATUS_FAILED;
-  }
-  view->RefreshConnectionLogView(record, sessionMode);
-  return STATUS_OK;
+  return FeedConnectionLogView(record, "UIConnectionStatus null.",
+                               [&](CFIXConnectionLogView& view) {
+                                 view.RefreshConnectionLogView(record, sessionMode);
+                               });
 }
 
 StatusWord CFIXMultiDocViewManager::OpenSequenceNumberLogView() {

@@ -81,6 +81,10 @@ class CFIXMultiDocViewManager : public CStatusViewSink, public CConnectionLogVie
   void AddPendingLines();
   // The finding rule with its failure lines; null view without failure when none.
   FoundView FindView(ViewKind kind, const char* functionName);
+  // Both feeds' steps: the null argument's line, open or opening only, the view found
+  // (or its line), then `feed` with the view; the view's own result is not passed on.
+  template <class Feed>
+  StatusWord FeedConnectionLogView(const void* argument, const char* nullText, Feed feed);
   // Keys a feed: open or opening only.
   static bool ConnectionLogIsShown();
   static std::uint16_t LiveSessionMode();
