@@ -10,6 +10,7 @@
 
 #include "core/CFIXConfigRS.h"
 #include "core/CMSMQHandler.h"
+#include "core/LastRowValue.h"
 #include "core/MSMQErrorTable.h"
 #include "engine/Tannith.h"
 #include "foundation/BoundedText.h"
@@ -328,27 +329,16 @@ StatusWord CDBHandler::FetchPortByIPFromDB(const char** gatewayAddress, std::uin
   if (!recordset.Execute(kPortByAddressQuery, {address})) {
     return databaseFailure(recordset.Diagnostic());
   }
-  std::optional<std::uint16_t> lastPort;
-  OdbcRow row;
-  for (;;) {
-    const OdbcStatement::FetchResult fetched = recordset.Fetch(row);
-    if (fetched == OdbcStatement::FetchResult::End) break;
-    if (fetched == OdbcStatement::FetchResult::Failed) {
-      const OdbcDiagnostic diagnostic = recordset.Diagnostic();
-      recordset.Close();
-      return databaseFailure(diagnostic);
-    }
-    // A value that is no port number would reach the caller as another port.
-    lastPort = row.empty() ? std::nullopt : PortNumberOf(row[0]);
-    if (!lastPort) {
-      recordset.Close();
-      report.ReportFormatted(-9919, SEVERITY_VERY_HIGH, 0,
-                             "PortNumber of %s is not a port number.", address.c_str());
-      return STATUS_FAILED;
-    }
+  // A value that is no port number would reach the caller as another port.
+  const auto last = ReadLastRowValue<std::uint16_t>(recordset, PortNumberOf);
+  using Outcome = decltype(last)::Outcome;
+  if (last.outcome == Outcome::FetchFailed) return databaseFailure(last.diagnostic);
+  if (last.outcome == Outcome::NotValid) {
+    report.ReportFormatted(-9919, SEVERITY_VERY_HIGH, 0, "PortNumber of %s is not a port number.",
+                           address.c_str());
+    return STATUS_FAILED;
   }
-  recordset.Close();
-  if (lastPort) *port = *lastPort;
+  if (last.value) *port = *last.value;
   return STATUS_OK;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/CFIXModerator.h"
+#include "core/LastRowValue.h"
 #include "foundation/ErrorReport.h"
 #include "foundation/TextFormat.h"
 #include "platform/OdbcSession.h"
@@ -51,26 +52,16 @@ StatusWord CFIXModerator::FetchCurrentFIXGWId(std::uint32_t* id, OdbcConnection*
   if (!recordset.Execute(kGatewayIdByAddressQuery, {address})) {
     return databaseFailure(recordset.Diagnostic());
   }
-  std::optional<std::uint32_t> found;
-  OdbcRow row;
-  for (;;) {
-    const OdbcStatement::FetchResult fetched = recordset.Fetch(row);
-    if (fetched == OdbcStatement::FetchResult::End) break;
-    if (fetched == OdbcStatement::FetchResult::Failed) {
-      const OdbcDiagnostic diagnostic = recordset.Diagnostic();
-      recordset.Close();
-      return databaseFailure(diagnostic);
-    }
-    // Text that is no id would reach the caller as another gateway's.
-    found = row.empty() ? std::nullopt : GatewayIdOf(row[0]);
-    if (!found) {
-      recordset.Close();
-      report.ReportFormatted(-9919, SEVERITY_VERY_HIGH, 0, "FIXGWId of %s is not a number.",
-                             address.c_str());
-      return STATUS_FAILED;
-    }
+  // Text that is no id would reach the caller as another gateway's.
+  const auto last = ReadLastRowValue<std::uint32_t>(recordset, GatewayIdOf);
+  using Outcome = decltype(last)::Outcome;
+  if (last.outcome == Outcome::FetchFailed) return databaseFailure(last.diagnostic);
+  if (last.outcome == Outcome::NotValid) {
+    report.ReportFormatted(-9919, SEVERITY_VERY_HIGH, 0, "FIXGWId of %s is not a number.",
+                           address.c_str());
+    return STATUS_FAILED;
   }
-  recordset.Close();
+  const std::optional<std::uint32_t>& found = last.value;
   if (!found) {
     report.Report(-9924, SEVERITY_LOW, "No matching IP Address found in recordset. ");
     return STATUS_FAILED;
