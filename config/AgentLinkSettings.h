@@ -12,14 +12,15 @@
 inline constexpr char kAgentLinkKey[] = "SOFTWARE\\ZOR-Urezaro\\INTEGRATED\\BravikSettings";
 
 struct AgentLinkSettings {
-  std::uint32_t ConnectToHost = 0;
+  std::uint32_t ConnectToHost = 0;  // 1: connect to the monitoring agent at start-up
+  std::string HostIP;               // dotted IPv4 address of the agent
+  std::uint32_t HostPort = 0;       // its low 16 bits are the agent's port
+  // Kept in the registry; nothing else reads them.
   std::uint32_t Buffer_1024 = 1024;
   std::uint32_t Buffer_256 = 256;
   std::uint32_t Buffer_128 = 128;
   std::uint32_t TCPConnectApiMsgIntializeRequest = 10000;
   std::uint32_t AutoReconnectTime = 60000;
-  std::string HostIP;
-  std::uint32_t HostPort = 0;
 };
 
 // Reads the eight values, in their fixed order, into `settings`: HostIP takes the

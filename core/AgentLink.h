@@ -17,15 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "config/AgentLinkSettings.h"
 #include "core/CTCPConnectWrapper.h"
 #include "foundation/StatusWord.h"
-
-// The agent-link values of the registry that the link reads.
-struct AgentLinkSettings {
-  std::uint32_t ConnectToHost = 0;  // 1: connect at start-up
-  std::string HostIP;               // dotted IPv4 address of the agent
-  std::uint32_t HostPort = 0;       // its low 16 bits are the agent's port
-};
 
 class AgentLink {
  public:

@@ -40,6 +40,9 @@ class CQtMessageBoxPrompter : public CMessageBoxPrompter {
   explicit CQtMessageBoxPrompter(QWidget* parent, CMessageBoxPresenter* presenter = nullptr,
                                  QString caption = QStringLiteral("TarvenGateway"));
 
+  // Interface thread: the window the boxes show over, once it exists.
+  void SetParent(QWidget* parent) { m_pcParent = parent; }
+
   // Any thread: the box appears later, in the order of the calls.
   void PostMessageBox(const std::string& text, MessageBoxIcon icon) override;
   // Interface thread only; asked from another thread it answers No without asking.
