@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libxml2-dev nlohmann-json3-dev libspdlog-dev zlib1g-dev libsodium-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
+  gdb
 )
 
 missing=()

@@ -1,0 +1,211 @@
+#include "foundation/CrashGuardian.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/BoundedText.h"
+#include "foundation/LibcSignal.h"
+
+namespace {
+
+constexpr char kDumpWritten = 'D';
+constexpr char kDumpNotWritten = 'N';
+constexpr char kShowNotice = 'S';
+constexpr char kNoticeShown = 'K';
+
+// /proc/<pid>/cwd/ + a dump path, and gcore's own suffixes.
+using GuardianPath = SignalSafeText<kCrashPathSize + 64>;
+
+bool SendAll(int socket, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t sent = send(socket, bytes, size, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    bytes += sent;
+    size -= static_cast<std::size_t>(sent);
+  }
+  return true;
+}
+
+bool ReceiveAll(int socket, void* data, std::size_t size) {
+  char* bytes = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t received = read(socket, bytes, size);
+    if (received < 0 && errno == EINTR) continue;
+    if (received <= 0) return false;
+    bytes += received;
+    size -= static_cast<std::size_t>(received);
+  }
+  return true;
+}
+
+void WriteAll(int fd, const char* text, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, text, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+// Runs a program and waits for it; its exit status, or -1 when it did not run.
+int RunAndWait(const char* program, char* const arguments[], bool quiet) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    // The dump holds the gateway's whole memory: readable by its owner only.
+    umask(077);
+    if (quiet) {
+      const int null = open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        if (null > STDERR_FILENO) close(null);
+      }
+    }
+    execvp(program, arguments);
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The dump path seen from the guardian: relative to the gateway's current
+// directory at the crash, which may differ from the one at installation.
+void GatewayPath(GuardianPath& path, pid_t gateway, const char* dumpPath) {
+  path.Append("/proc/");
+  path.AppendDecimal(static_cast<std::uint64_t>(gateway));
+  path.Append("/cwd/");
+  if (std::strncmp(dumpPath, "./", 2) == 0) dumpPath += 2;
+  path.Append(dumpPath);
+}
+
+// gcore writes "<base>.<pid>"; the file is then renamed to the exact dump path.
+bool WriteCoreDump(pid_t gateway, const char* dumpPath) {
+  GuardianPath target;
+  GatewayPath(target, gateway, dumpPath);
+  GuardianPath base;
+  base.Append(target.Text());
+  base.Append(".part");
+  GuardianPath written;
+  written.Append(base.Text());
+  written.Append(".");
+  written.AppendDecimal(static_cast<std::uint64_t>(gateway));
+  SignalSafeText<24> pidText;
+  pidText.AppendDecimal(static_cast<std::uint64_t>(gateway));
+
+  char gcore[] = "gcore";
+  char output[] = "-o";
+  char* const arguments[] = {gcore, output, const_cast<char*>(base.Text()),
+                             const_cast<char*>(pidText.Text()), nullptr};
+  const int status = RunAndWait(gcore, arguments, true);
+  if (status != 0 || rename(written.Text(), target.Text()) != 0) {
+    unlink(written.Text());
+    return false;
+  }
+  chmod(target.Text(), 0600);
+  return true;
+}
+
+void ShowNotice(const char* noticeProgram, const char* notice) {
+  WriteAll(STDERR_FILENO, notice, std::strlen(notice));
+  WriteAll(STDERR_FILENO, "\n", 1);
+  if (noticeProgram[0] == '\0') return;
+  if (!CrashNoticeWantsBox(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
+    return;
+  }
+  char* const arguments[] = {const_cast<char*>(noticeProgram), const_cast<char*>(notice), nullptr};
+  RunAndWait(noticeProgram, arguments, false);
+}
+
+[[noreturn]] void ServeGateway(int socket, pid_t gateway, const char* noticeProgram) {
+  // Keep nothing of the gateway's open but the standard streams and the socket.
+  if (socket > STDERR_FILENO + 1) close_range(STDERR_FILENO + 1, socket - 1, 0);
+  close_range(socket + 1, ~0U, 0);
+  // Ctrl+C in a terminal reaches the whole group: the guardian stays for the
+  // gateway's own end and sees the socket close then.
+  LibcSignal(SIGINT, SIG_IGN);
+  LibcSignal(SIGPIPE, SIG_IGN);
+  LibcSignal(SIGCHLD, SIG_DFL);
+
+  CrashRequest request{};
+  while (ReceiveAll(socket, &request, sizeof request)) {
+    request.dumpPath[sizeof request.dumpPath - 1] = '\0';
+    request.notice[sizeof request.notice - 1] = '\0';
+    const char answer = WriteCoreDump(gateway, request.dumpPath) ? kDumpWritten : kDumpNotWritten;
+    char command = 0;
+    if (!SendAll(socket, &answer, 1) || !ReceiveAll(socket, &command, 1)) break;
+    if (command != kShowNotice) break;
+    ShowNotice(noticeProgram, request.notice);
+    if (!SendAll(socket, &kNoticeShown, 1)) break;
+  }
+  _exit(0);
+}
+
+}  // namespace
+
+CrashGuardian StartCrashGuardian(const char* noticeProgram) {
+  static char program[4096];
+  CopyBoundedText(program, noticeProgram != nullptr ? noticeProgram : "");
+
+  int sockets[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return {};
+  const pid_t gateway = getpid();
+  const pid_t child = fork();
+  if (child < 0) {
+    close(sockets[0]);
+    close(sockets[1]);
+    return {};
+  }
+  if (child == 0) {
+    close(sockets[0]);
+    ServeGateway(sockets[1], gateway, program);
+  }
+  close(sockets[1]);
+  return {sockets[0], child};
+}
+
+GuardianDump AskGuardianForDump(int socket, const CrashRequest& request) {
+  if (socket < 0) return GuardianDump::NoGuardian;
+  char answer = 0;
+  if (!SendAll(socket, &request, sizeof request) || !ReceiveAll(socket, &answer, 1)) {
+    return GuardianDump::NoGuardian;
+  }
+  return answer == kDumpWritten ? GuardianDump::Written : GuardianDump::NotWritten;
+}
+
+bool AskGuardianToShowNotice(int socket) {
+  char answer = 0;
+  return socket >= 0 && SendAll(socket, &kShowNotice, 1) && ReceiveAll(socket, &answer, 1) &&
+         answer == kNoticeShown;
+}
+
+bool CrashNoticeWantsBox(const char* display, const char* waylandDisplay, const char* qtPlatform) {
+  const bool hasDisplay = (display != nullptr && display[0] != '\0') ||
+                          (waylandDisplay != nullptr && waylandDisplay[0] != '\0');
+  if (!hasDisplay) return false;
+  if (qtPlatform == nullptr) return true;
+  // "vnc:size=800x600" names the platform before its options.
+  const std::size_t nameLength = std::strcspn(qtPlatform, ":");
+  for (const char* hidden : {"offscreen", "minimal", "vnc"}) {
+    if (std::strlen(hidden) == nameLength && std::strncmp(qtPlatform, hidden, nameLength) == 0) {
+      return false;
+    }
+  }
+  return true;
+}

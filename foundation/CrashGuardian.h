@@ -1,0 +1,42 @@
+// The crash guardian: a process forked from the gateway when the crash handler is
+// installed, before any other thread starts, joined to it by a socket pair. On a
+// crash it writes the gateway's core dump with gcore (the attach stops every
+// thread where it stood), shows the notice and answers; it ends by itself when the
+// gateway's end of the socket closes. The ask functions run inside the signal
+// handler and use only async-signal-safe calls.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "foundation/CrashDumpPath.h"
+
+// What the crashing thread sends: the dump's path relative to the gateway's
+// current directory, the crashing thread and the notice text.
+struct CrashRequest {
+  std::int32_t threadId;
+  char dumpPath[kCrashPathSize];
+  char notice[kCrashNoticeSize];
+};
+
+struct CrashGuardian {
+  int socket = -1;  // the gateway's end; -1 when no guardian runs
+  pid_t pid = -1;
+};
+
+// Forks the guardian. `noticeProgram` is the program that shows the notice in a
+// box where there is a display (it may not exist); the text is copied.
+CrashGuardian StartCrashGuardian(const char* noticeProgram);
+
+enum class GuardianDump { Written, NotWritten, NoGuardian };
+
+// Asks for the dump and waits for the answer.
+GuardianDump AskGuardianForDump(int socket, const CrashRequest& request);
+// Asks the guardian to show the notice and waits until it was shown; false when the
+// guardian is gone.
+bool AskGuardianToShowNotice(int socket);
+
+// Whether the notice also goes to a box: a display is set and Qt's platform is not
+// one that draws nowhere a person looks. Null stands for an unset variable.
+bool CrashNoticeWantsBox(const char* display, const char* waylandDisplay, const char* qtPlatform);

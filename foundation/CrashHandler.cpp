@@ -1,0 +1,144 @@
+#include "foundation/CrashHandler.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/BoundedText.h"
+#include "foundation/CrashDumpPath.h"
+#include "foundation/CrashFallbackDump.h"
+#include "foundation/CrashGuardian.h"
+#include "foundation/LibcSignal.h"
+
+namespace {
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+#if defined(TARVEN_SANITIZER_BUILD)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
+char g_applicationName[260];
+std::atomic<int> g_crashCounter{0};
+std::atomic<bool> g_nameKept{false};
+std::atomic<bool> g_installed{false};
+int g_guardianSocket = -1;
+// The local time's offset from UTC when the handler was installed: the time-zone
+// look-up is not async-signal-safe, so a change of offset later (summer time) is
+// not followed and the dump's name keeps the offset of the start.
+std::int64_t g_utcOffsetSeconds = 0;
+
+std::int64_t UtcOffsetNow() {
+  const time_t now = time(nullptr);
+  struct tm local {};
+  if (localtime_r(&now, &local) == nullptr) return 0;
+  return local.tm_gmtoff;
+}
+
+// The notice program sits beside the executable.
+void NoticeProgramPath(char (&path)[4096]) {
+  path[0] = '\0';
+  char executable[4096];
+  const ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
+  if (length <= 0) return;
+  executable[length] = '\0';
+  char* slash = std::strrchr(executable, '/');
+  if (slash == nullptr) return;
+  slash[1] = '\0';
+  const std::size_t folderLength = std::strlen(executable);
+  constexpr char kProgram[] = "TarvenCrashNotice";
+  if (folderLength + sizeof kProgram > sizeof path) return;
+  std::memcpy(path, executable, folderLength);
+  std::memcpy(path + folderLength, kProgram, sizeof kProgram);
+}
+
+void WriteToStandardError(const char* text) {
+  std::size_t size = std::strlen(text);
+  while (size > 0) {
+    const ssize_t written = write(STDERR_FILENO, text, size);
+    if (written <= 0) return;
+    text += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+void CrashSignalHandler(int signalNumber, siginfo_t* info, void* context) {
+  if (g_crashCounter.fetch_add(1) + 1 > 1) {
+    // Another thread handles a crash and ends the process.
+    for (;;) pause();
+  }
+
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t localMilliseconds =
+      (static_cast<std::int64_t>(now.tv_sec) + g_utcOffsetSeconds) * 1000 + now.tv_nsec / 1000000;
+  const CrashTime time = CrashTimeFromLocalMilliseconds(localMilliseconds);
+
+  mkdir(kCrashDumpFolder, 0777);
+
+  static CrashRequest request;
+  request.threadId = static_cast<std::int32_t>(syscall(SYS_gettid));
+  CrashPathText path;
+  FormatCrashDumpPath(path, g_applicationName, time);
+  CrashNoticeText notice;
+  FormatCrashNotice(notice, g_applicationName, path.Text());
+  std::memcpy(request.dumpPath, path.Text(), path.Length() + 1);
+  std::memcpy(request.notice, notice.Text(), notice.Length() + 1);
+
+  const GuardianDump dump = AskGuardianForDump(g_guardianSocket, request);
+  if (dump != GuardianDump::Written) {
+    WriteCrashFallbackDump(path.Text(), signalNumber, info, context);
+  }
+  const bool shown = dump != GuardianDump::NoGuardian && AskGuardianToShowNotice(g_guardianSocket);
+  if (!shown) {
+    WriteToStandardError(notice.Text());
+    WriteToStandardError("\n");
+  }
+  _exit(kCrashExitCode);
+}
+
+}  // namespace
+
+void InstallCrashHandler(const char* applicationName, bool disable) {
+  if (disable || g_nameKept.exchange(true)) return;
+  CopyBoundedText(g_applicationName, applicationName != nullptr ? applicationName : "");
+  if (kSanitizerBuild) return;
+
+  ResolveLibcSignalFunctions();
+  g_utcOffsetSeconds = UtcOffsetNow();
+  PrepareCrashFallbackDump();
+
+  char noticeProgram[4096];
+  NoticeProgramPath(noticeProgram);
+  const CrashGuardian guardian = StartCrashGuardian(noticeProgram);
+  g_guardianSocket = guardian.socket;
+  // Where a security module limits tracing to ancestors, the guardian is let in.
+  if (guardian.pid > 0) prctl(PR_SET_PTRACER, static_cast<unsigned long>(guardian.pid), 0, 0, 0);
+
+  struct sigaction action {};
+  action.sa_sigaction = CrashSignalHandler;
+  // No SA_ONSTACK and no alternate stack: on an overflowed stack the handler cannot
+  // run and the kernel ends the process with the default action.
+  action.sa_flags = SA_SIGINFO;
+  sigfillset(&action.sa_mask);
+  for (const int signalNumber : kCrashSignals) LibcSigaction(signalNumber, &action, nullptr);
+  g_installed.store(true);
+}
+
+bool CrashHandlerInstalled() { return g_installed.load(); }
+
+bool IsCrashSignal(int signalNumber) {
+  for (const int crashSignal : kCrashSignals) {
+    if (crashSignal == signalNumber) return true;
+  }
+  return false;
+}

@@ -1,0 +1,269 @@
+// The crash handler in child processes of the test program, each in a fresh working
+// folder: the dump that gcore writes, the notice, the exit code, one dump for two
+// threads crashing at once, the fallback without a guardian, a folder that cannot
+// be written, a stack overflow left alone, and the executable's signal guard.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/CrashHandler.h"
+#include "tests/support/TestSite.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The child's local time is UTC+05:30, so a name in UTC shows.
+constexpr char kChildTimeZone[] = "TZ=<+0530>-05:30";
+constexpr std::int64_t kChildOffsetSeconds = 5 * 3600 + 30 * 60;
+
+struct ChildResult {
+  int exitCode = -1;  // -1 when it ended by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+  std::int64_t startedMs = 0;
+  std::int64_t endedMs = 0;
+};
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Runs the test program with `mode` in the current folder; no display, so the
+// notice never waits for a box.
+ChildResult RunChild(const std::string& mode) {
+  auto dropped = [](const std::string& text) {
+    for (const char* name : {"TZ=", "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}) {
+      if (text.rfind(name, 0) == 0) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!dropped(*entry)) environment.emplace_back(*entry);
+  }
+  environment.push_back(kChildTimeZone);
+  std::vector<char*> envp;
+  for (std::string& text : environment) envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  std::string program = CRASH_TEST_PROGRAM;
+  std::vector<char*> argv{program.data(), const_cast<char*>(mode.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "child.out",
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "child.err",
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+  ChildResult result;
+  result.startedMs = NowMs();
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << program;
+    return result;
+  }
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << mode << ": the child hung and was killed";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  result.endedMs = NowMs();
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.out = ReadFile("child.out");
+  result.err = ReadFile("child.err");
+  return result;
+}
+
+std::string Notice(const std::string& name, const std::string& path) {
+  return "Application - " + name + "  Crashed | DumpPath: " + path + ". \n";
+}
+
+// The one dump path the notice names; empty when the text is not the notice.
+std::string NoticedPath(const std::string& name, const std::string& err) {
+  const std::string head = "Application - " + name + "  Crashed | DumpPath: ";
+  const std::string tail = ". \n";
+  if (err.rfind(head, 0) != 0 || err.size() < head.size() + tail.size()) return {};
+  if (err.compare(err.size() - tail.size(), tail.size(), tail) != 0) return {};
+  return err.substr(head.size(), err.size() - head.size() - tail.size());
+}
+
+std::vector<fs::path> Dumps() {
+  if (!fs::is_directory("CrashDumps")) return {};
+  return FilesIn("CrashDumps");
+}
+
+unsigned Mode(const fs::path& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return 0;
+  return status.st_mode & 07777;
+}
+
+// The dump's name holds the child's local time of the crash, in the format
+// <name>_dd-mm-yyyy_hh.mm.ss.mmm.DMP.
+void ExpectNamedByCrashTime(const fs::path& dump, const std::string& name,
+                            const ChildResult& child) {
+  static const std::regex kPattern(R"(_(\d\d)-(\d\d)-(\d{4})_(\d\d)\.(\d\d)\.(\d\d)\.(\d{3})\.DMP)");
+  const std::string file = dump.filename().string();
+  ASSERT_EQ(file.rfind(name, 0), 0u) << file;
+  std::smatch match;
+  const std::string rest = file.substr(name.size());
+  ASSERT_TRUE(std::regex_match(rest, match, kPattern)) << file;
+  std::tm parts{};
+  parts.tm_mday = std::stoi(match[1]);
+  parts.tm_mon = std::stoi(match[2]) - 1;
+  parts.tm_year = std::stoi(match[3]) - 1900;
+  parts.tm_hour = std::stoi(match[4]);
+  parts.tm_min = std::stoi(match[5]);
+  parts.tm_sec = std::stoi(match[6]);
+  const std::int64_t crashMs =
+      (static_cast<std::int64_t>(timegm(&parts)) - kChildOffsetSeconds) * 1000 + std::stoi(match[7]);
+  EXPECT_GE(crashMs, child.startedMs - 1000) << file;
+  EXPECT_LE(crashMs, child.endedMs + 1000) << file;
+}
+
+void ExpectCoreFile(const fs::path& dump) {
+  const std::string bytes = ReadFile(dump);
+  ASSERT_GE(bytes.size(), 18u);
+  EXPECT_EQ(bytes.substr(0, 4), "\x7f" "ELF");
+  const unsigned type = static_cast<unsigned char>(bytes[16]) | static_cast<unsigned char>(bytes[17]) << 8;
+  EXPECT_EQ(type, 4u) << "e_type is not ET_CORE";
+}
+
+std::string GdbOpens(const fs::path& dump) {
+  const std::string command = "gdb -nx -batch -ex 'thread apply all bt' '" +
+                              std::string(CRASH_TEST_PROGRAM) + "' '" + dump.string() + "' 2>&1";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  while (std::size_t count = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
+  pclose(pipe);
+  return output;
+}
+
+constexpr char kName[] = "TarvenGateway64.exe";
+
+class CrashHandlerTest : public ::testing::Test {
+ protected:
+  ScopedWorkingDirectory folder_;
+};
+
+// Every crash signal, each raised the way it happens: one full core file that gdb
+// opens, named by the crash time, mode 0600, the notice exactly, exit code 237.
+TEST_F(CrashHandlerTest, EachCrashSignalGivesOneCoreDumpTheNoticeAndExitCode237) {
+  for (const char* mode : {"segv", "bus", "fpe", "ill", "abort"}) {
+    SCOPED_TRACE(mode);
+    fs::remove_all("CrashDumps");
+    const ChildResult child = RunChild(mode);
+    EXPECT_EQ(child.exitCode, kCrashExitCode) << "signal " << child.signal << "\n" << child.err;
+    const std::vector<fs::path> dumps = Dumps();
+    ASSERT_EQ(dumps.size(), 1u) << child.err;
+    EXPECT_EQ(child.err, Notice(kName, "./CrashDumps/" + dumps[0].filename().string()));
+    EXPECT_EQ(Mode(dumps[0]), 0600u);
+    ExpectNamedByCrashTime(dumps[0], kName, child);
+    ExpectCoreFile(dumps[0]);
+    if (std::string(mode) == "segv") {
+      // gdb opens it as the program's core, with the crashing thread's stack.
+      const std::string gdb = GdbOpens(dumps[0]);
+      EXPECT_NE(gdb.find("Core was generated by `" + std::string(CRASH_TEST_PROGRAM)),
+                std::string::npos)
+          << gdb;
+      EXPECT_NE(gdb.find("WriteThroughNull"), std::string::npos) << gdb;
+    }
+  }
+}
+
+TEST_F(CrashHandlerTest, TwoThreadsCrashingAtOnceGiveOneDumpAndOneNotice) {
+  const ChildResult child = RunChild("two-threads");
+  EXPECT_EQ(child.exitCode, kCrashExitCode) << "signal " << child.signal;
+  const std::vector<fs::path> dumps = Dumps();
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_EQ(child.err, Notice(kName, "./CrashDumps/" + dumps[0].filename().string()));
+  ExpectCoreFile(dumps[0]);
+}
+
+TEST_F(CrashHandlerTest, AFolderThatCannotBeWrittenStillGivesTheNoticeAndExitCode237) {
+  WriteFile("CrashDumps", "a plain file\n");
+  const ChildResult child = RunChild("segv");
+  EXPECT_EQ(child.exitCode, kCrashExitCode) << "signal " << child.signal;
+  const std::string path = NoticedPath(kName, child.err);
+  ASSERT_FALSE(path.empty()) << child.err;
+  EXPECT_EQ(path.rfind("./CrashDumps/", 0), 0u) << path;
+  ExpectNamedByCrashTime(fs::path(path), kName, child);
+  EXPECT_EQ(ReadFile("CrashDumps"), "a plain file\n");
+}
+
+// Without a guardian the crashing thread writes what it can itself.
+TEST_F(CrashHandlerTest, WithoutAGuardianTheHandlerWritesTheFallbackDump) {
+  const ChildResult child = RunChild("no-guardian");
+  EXPECT_EQ(child.exitCode, kCrashExitCode) << "signal " << child.signal;
+  const std::vector<fs::path> dumps = Dumps();
+  ASSERT_EQ(dumps.size(), 1u) << child.err;
+  EXPECT_EQ(child.err, Notice(kName, "./CrashDumps/" + dumps[0].filename().string()));
+  EXPECT_EQ(Mode(dumps[0]), 0600u);
+  ExpectNamedByCrashTime(dumps[0], kName, child);
+  const std::string text = ReadFile(dumps[0]);
+  EXPECT_EQ(text.rfind("signal 11 code 1 address 0x0000000000000000 thread ", 0), 0u) << text;
+  for (const char* part : {"\nregisters:\n", "\nrip 0x", "\nbacktrace:\n", "\nmemory map:\n"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  }
+  EXPECT_NE(text.find(CRASH_TEST_PROGRAM), std::string::npos) << "the map names the program";
+}
+
+// A handler cannot run on an overflowed stack: the kernel ends the process with the
+// default action, and no dump or notice is made.
+TEST_F(CrashHandlerTest, AStackOverflowIsLeftToTheDefaultAction) {
+  for (const char* mode : {"overflow", "overflow-thread"}) {
+    SCOPED_TRACE(mode);
+    const ChildResult child = RunChild(mode);
+    EXPECT_EQ(child.signal, SIGSEGV) << "exit code " << child.exitCode;
+    EXPECT_EQ(child.err, "");
+    EXPECT_TRUE(Dumps().empty());
+  }
+}
+
+TEST_F(CrashHandlerTest, ANameOf300CharactersIsCutTo259) {
+  const ChildResult child = RunChild("long-name");
+  EXPECT_EQ(child.exitCode, kCrashExitCode) << "signal " << child.signal;
+  const std::string name(259, 'n');
+  const std::string path = NoticedPath(name, child.err);
+  ASSERT_FALSE(path.empty()) << child.err;
+  EXPECT_EQ(path.rfind("./CrashDumps/" + name + "_", 0), 0u) << path;
+  ExpectNamedByCrashTime(fs::path(path), name, child);
+}
+
+TEST_F(CrashHandlerTest, ALibraryCannotReplaceTheHandlerButTheProgramCan) {
+  const ChildResult child = RunChild("guard");
+  EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+  EXPECT_EQ(child.out.find("FAIL"), std::string::npos) << child.out;
+}
+
+}  // namespace
