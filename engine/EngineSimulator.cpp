@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/EngineRequests.h"
+#include "engine/EngineScript.h"
 #include "engine/PelgraneEngine.h"
 #include "foundation/BoundedText.h"
 
@@ -203,6 +204,9 @@ std::vector<EngineDelivery> Deliveries() { return Engine().Deliveries(); }
 
 std::thread::id EventThreadId() { return Engine().EventThreadId(); }
 
-void Reset() { Engine().Reset(); }
+void Reset() {
+  EngineScript::StopPlaying();  // before the reset: a playing script would report into it
+  Engine().Reset();
+}
 
 }  // namespace EngineSimulator

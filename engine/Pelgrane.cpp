@@ -9,6 +9,7 @@
 
 #include "engine/EngineConfiguration.h"
 #include "engine/EngineMessages.h"
+#include "engine/EngineScript.h"
 #include "engine/PelgraneEngine.h"
 
 namespace {
@@ -148,11 +149,18 @@ StatusWord StartNonTransRecoveryManuallyDLL(const char* record, int32_t length) 
 }
 
 StatusWord StartFIXEngineDLL() {
-  return Guarded([] { return Engine().StartEngine(); });
+  return Guarded([] {
+    const StatusWord result = Engine().StartEngine();
+    if (Succeeded(result)) EngineScript::PlayFromEnvironment();
+    return result;
+  });
 }
 
 StatusWord StopFIXEngine() {
-  return Guarded([] { return Engine().StopEngine(); });
+  return Guarded([] {
+    EngineScript::StopPlaying();
+    return Engine().StopEngine();
+  });
 }
 
 StatusWord SendMessageToEngineFromGateway(const char* message, int32_t length) {
