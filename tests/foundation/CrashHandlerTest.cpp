@@ -4,6 +4,7 @@
 // be written, a stack overflow left alone, and the executable's signal guard.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,8 +48,8 @@ std::int64_t NowMs() {
 }
 
 // Runs the test program with `mode` in the current folder; no display, so the
-// notice never waits for a box.
-ChildResult RunChild(const std::string& mode) {
+// notice never waits for a box. Its output goes to files, or to `output` when given.
+ChildResult RunChild(const std::string& mode, int output = -1) {
   auto dropped = [](const std::string& text) {
     for (const char* name : {"TZ=", "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}) {
       if (text.rfind(name, 0) == 0) return true;
@@ -69,10 +70,15 @@ ChildResult RunChild(const std::string& mode) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "child.out",
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "child.err",
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (output >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "child.out",
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "child.err",
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
 
   ChildResult result;
   result.startedMs = NowMs();
@@ -97,8 +103,10 @@ ChildResult RunChild(const std::string& mode) {
   result.endedMs = NowMs();
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = ReadFile("child.out");
-  result.err = ReadFile("child.err");
+  if (output < 0) {
+    result.out = ReadFile("child.out");
+    result.err = ReadFile("child.err");
+  }
   return result;
 }
 
@@ -201,13 +209,18 @@ TEST_F(CrashHandlerTest, EachCrashSignalGivesOneCoreDumpTheNoticeAndExitCode237)
   }
 }
 
+// Which thread comes first varies from run to run: a few rounds.
 TEST_F(CrashHandlerTest, TwoThreadsCrashingAtOnceGiveOneDumpAndOneNotice) {
-  const ChildResult child = RunChild("two-threads");
-  EXPECT_EQ(child.exitCode, kCrashExitCode) << "signal " << child.signal;
-  const std::vector<fs::path> dumps = Dumps();
-  ASSERT_EQ(dumps.size(), 1u);
-  EXPECT_EQ(child.err, Notice(kName, "./CrashDumps/" + dumps[0].filename().string()));
-  ExpectCoreFile(dumps[0]);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all("CrashDumps");
+    const ChildResult child = RunChild("two-threads");
+    EXPECT_EQ(child.exitCode, kCrashExitCode) << "signal " << child.signal;
+    const std::vector<fs::path> dumps = Dumps();
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_EQ(child.err, Notice(kName, "./CrashDumps/" + dumps[0].filename().string()));
+    ExpectCoreFile(dumps[0]);
+  }
 }
 
 TEST_F(CrashHandlerTest, AFolderThatCannotBeWrittenStillGivesTheNoticeAndExitCode237) {
@@ -258,6 +271,30 @@ TEST_F(CrashHandlerTest, ANameOf300CharactersIsCutTo259) {
   ASSERT_FALSE(path.empty()) << child.err;
   EXPECT_EQ(path.rfind("./CrashDumps/" + name + "_", 0), 0u) << path;
   ExpectNamedByCrashTime(fs::path(path), name, child);
+}
+
+// The guardian holds the program's output too: it must end, and let go of it, when
+// the program ends without a crash.
+TEST_F(CrashHandlerTest, TheGuardianEndsWithTheProgramAndLetsGoOfItsOutput) {
+  int output[2];
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  const ChildResult child = RunChild("exit", output[1]);
+  close(output[1]);
+  EXPECT_EQ(child.exitCode, 0) << "signal " << child.signal;
+  pollfd readable{output[0], POLLIN, 0};
+  std::string text;
+  char buffer[256];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    if (poll(&readable, 1, 100) <= 0) continue;
+    const ssize_t count = read(output[0], buffer, sizeof buffer);
+    if (count > 0) text.append(buffer, static_cast<std::size_t>(count));
+    ended = count == 0;
+  }
+  close(output[0]);
+  EXPECT_TRUE(ended) << "the output stays open after the program ended";
+  EXPECT_EQ(text, "");
 }
 
 TEST_F(CrashHandlerTest, ALibraryCannotReplaceTheHandlerButTheProgramCan) {

@@ -1,5 +1,6 @@
 // The crash handler's test program: installs the handler, then crashes the way its
-// one argument names, or ("guard") checks which modules may replace the handler.
+// one argument names or ("exit") ends normally, or ("guard") checks which modules
+// may replace the handler.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
   if (mode == "two-threads") CrashTwoThreadsAtOnce();
   if (mode == "overflow") OverflowStack();
   if (mode == "overflow-thread") std::thread(OverflowStack).join();
+  if (mode == "exit") return 0;
   if (mode == "no-guardian") {
     KillGuardian();
     WriteThroughNull();
