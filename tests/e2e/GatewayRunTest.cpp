@@ -1,0 +1,237 @@
+// Whole-program runs of the built gateway, each in a working folder of its own made
+// from the demo site, under Qt's offscreen platform.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/AgentLinkSettings.h"
+#include "config/CRegistry.h"
+#include "tests/core/AgentListener.h"
+#include "tests/e2e/GatewayProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The start checks as the status lines report them, in order.
+const std::vector<std::string> kStartRoad = {
+    "Starting the TARVEN Gateway...",
+    "Checking the Database connection for OMS...",
+    "Database connection check completed for OMS...",
+    "Checking the Database connection for TARVEN...",
+    "Database connection check completed for ULMA-TARVEN...",
+    "Checking the MSMQ path for TARVEN...",
+    "Initialising the ULMA-TARVEN Engine...",
+    "Succesfully completed initialising the ULMA-TARVEN Engine.",
+    "Starting the ULMA-TARVEN Engine...",
+    "Succesfully started the ULMA-TARVEN Engine.",
+    "Successfully Started the ULMA-TARVEN Gateway.",
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+
+bool HasLineEndingWith(const std::vector<std::string>& lines, const std::string& text) {
+  return HasLinesInOrder(lines, {text});
+}
+
+class GatewayRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tarven-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // A fresh demo site in its own folder.
+  fs::path Site(const std::string& name) {
+    const fs::path folder = root_ / name;
+    std::string why;
+    EXPECT_TRUE(MakeDemoSite(folder, &why)) << why;
+    return folder;
+  }
+
+  // The agent-link key of a site's registry file, holding just these values.
+  static void WriteAgentKey(const fs::path& site,
+                            const std::vector<std::pair<std::string, std::string>>& values) {
+    const std::string file = (site / "registry").string();
+    setenv("TARVEN_REGISTRY_FILE", file.c_str(), 1);
+    CRegistry key;
+    ASSERT_EQ(key.CreateKey(HKEY_LOCAL_MACHINE, kAgentLinkKey), 0);
+    for (const auto& [name, text] : values) ASSERT_EQ(key.SetStringValue(name, text), 0);
+  }
+
+  fs::path root_;
+};
+
+// SIGTERM is the outside request to stop and close: the engine is stopped, the
+// request worker ends and the window closes, so the program ends normally.
+TEST_F(GatewayRun, AutoInAnyCaseStartsTheGatewayAndSigtermStopsAndClosesIt) {
+  for (const std::string word : {"auto", "AUTO", "aUtO"}) {
+    SCOPED_TRACE(word);
+    const fs::path site = Site(word);
+    GatewayProcess gateway(site, {word});
+    ASSERT_TRUE(gateway.Started());
+    ASSERT_TRUE(gateway.WaitForLogLine("Successfully Started the ULMA-TARVEN Gateway."))
+        << Joined(gateway.LogLines()) << gateway.Stderr();
+    std::string missing;
+    EXPECT_TRUE(HasLinesInOrder(gateway.LogLines(), kStartRoad, &missing))
+        << "missing " << missing << "\n" << Joined(gateway.LogLines());
+
+    gateway.Signal(SIGTERM);
+    EXPECT_EQ(gateway.WaitForExit(), 0) << gateway.Stderr();
+    const auto lines = gateway.LogLines();
+    EXPECT_TRUE(HasLinesInOrder(lines, {"Successfully Started the ULMA-TARVEN Gateway.",
+                                        "| Thread terminated. |"}))
+        << Joined(lines);
+  }
+}
+
+TEST_F(GatewayRun, OtherCommandLinesStartNothing) {
+  // Each runs at once in its own folder; none may start the gateway by itself.
+  const std::vector<std::vector<std::string>> commandLines = {
+      {"auto", "x"}, {"auto "}, {" auto"}, {"autostart"}, {}};
+  std::vector<std::unique_ptr<GatewayProcess>> gateways;
+  for (std::size_t i = 0; i < commandLines.size(); ++i) {
+    gateways.push_back(
+        std::make_unique<GatewayProcess>(Site("line" + std::to_string(i)), commandLines[i]));
+  }
+  // Long enough for the first idle refresh, which runs the automatic start.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  for (std::size_t i = 0; i < gateways.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(gateways[i]->WaitForExit(std::chrono::milliseconds(0))) << "it ended by itself";
+    gateways[i]->Signal(SIGTERM);
+    EXPECT_EQ(gateways[i]->WaitForExit(), 0) << gateways[i]->Stderr();
+    EXPECT_FALSE(HasLineEndingWith(gateways[i]->LogLines(), "Starting the TARVEN Gateway..."));
+  }
+}
+
+TEST_F(GatewayRun, AMissingStartupFileEndsStartUpWithItsLinesAndAFailureExit) {
+  const fs::path site = Site("nostartup");
+  fs::remove(site / "StartupConfig.xml");
+  GatewayProcess gateway(site, {"auto"});
+  EXPECT_EQ(gateway.WaitForExit(), 1) << gateway.Stderr();
+  const auto lines = gateway.LogLines();
+  std::string missing;
+  EXPECT_TRUE(HasLinesInOrder(lines,
+                              {"CFIXModerator | CFIXModerator Constructor | High Severity | "
+                               "InitialiseDataMembers failed.",
+                               "CFIXModerator | InitializeFIXGatewayModerator | High Severity | "
+                               "FetchInformationFromXML failed.",
+                               "CFIXGatewayApp | InitializeFIXGatewayModerator | High Severity | "
+                               "InitializeFIXGatewayModerator failed."},
+                              &missing))
+      << "missing " << missing << "\n" << Joined(lines);
+  EXPECT_FALSE(HasLineEndingWith(lines, "Starting the TARVEN Gateway..."));
+}
+
+TEST_F(GatewayRun, TheAgentFromTheRegistryGetsTheOpeningRequestsAndTheAgentLines) {
+  AgentListener agent;
+  ASSERT_NE(agent.Port(), 0);
+  const fs::path site = Site("agent");
+  WriteAgentKey(site, {{"ConnectToHost", "1"},
+                       {"HostIP", "127.0.0.1"},
+                       {"HostPort", std::to_string(agent.Port())}});
+  GatewayProcess gateway(site, {"auto"});
+  ASSERT_TRUE(agent.Accept(20000)) << gateway.Stderr();
+  const auto initialise = agent.ReadFrame(5000);
+  const auto connect = agent.ReadFrame(5000);
+  ASSERT_TRUE(initialise && connect);
+  // The request codes, little-endian, lead each request.
+  EXPECT_EQ(initialise->substr(0, 2), std::string("\x10\x27", 2));  // 10000
+  EXPECT_EQ(connect->substr(0, 2), std::string("\x12\x27", 2));     // 10002
+  EXPECT_NE(connect->find("127.0.0.1"), std::string::npos);
+
+  // The start's one agent line: its text with current state "1".
+  const auto line = agent.ReadFrame(20000);
+  ASSERT_TRUE(line) << Joined(gateway.LogLines());
+  EXPECT_NE(line->find("Starting the TARVEN Gateway..."), std::string::npos) << *line;
+  EXPECT_NE(line->find("\"1\""), std::string::npos) << *line;
+
+  ASSERT_TRUE(gateway.WaitForLogLine("Successfully Started the ULMA-TARVEN Gateway."));
+  EXPECT_TRUE(HasLinesInOrder(gateway.LogLines(),
+                              {"Connected to ULMA Agent.", "Starting the TARVEN Gateway..."}));
+  gateway.Signal(SIGTERM);
+  EXPECT_EQ(gateway.WaitForExit(), 0);
+}
+
+TEST_F(GatewayRun, AnAgentThatIsNotThereIsLoggedAndTheStartGoesOn) {
+  const fs::path site = Site("noagent");
+  WriteAgentKey(site, {{"ConnectToHost", "1"},
+                       {"HostIP", "127.0.0.1"},
+                       {"HostPort", std::to_string(AgentListener::FreePort())}});
+  GatewayProcess gateway(site, {"auto"});
+  ASSERT_TRUE(gateway.WaitForLogLine("Successfully Started the ULMA-TARVEN Gateway."))
+      << Joined(gateway.LogLines());
+  EXPECT_TRUE(HasLineEndingWith(gateway.LogLines(), "Connect to Host Failed."));
+  gateway.Signal(SIGTERM);
+  EXPECT_EQ(gateway.WaitForExit(), 0);
+}
+
+TEST_F(GatewayRun, MissingRegistryValuesAreWrittenBackAsZero) {
+  const fs::path site = Site("registry");
+  WriteAgentKey(site, {{"Buffer_256", "512"}});
+  GatewayProcess gateway(site, {});
+  // The values are read before the status bars exist, well inside this wait.
+  EXPECT_FALSE(gateway.WaitForLogLine("Starting the TARVEN Gateway...", std::chrono::seconds(2)));
+  gateway.Signal(SIGTERM);
+  ASSERT_EQ(gateway.WaitForExit(), 0) << gateway.Stderr();
+
+  CRegistry key;
+  ASSERT_EQ(key.OpenKey(HKEY_LOCAL_MACHINE, kAgentLinkKey), 0);
+  char buffer[257] = {};
+  ASSERT_EQ(key.GetStringValue("Buffer_256", buffer, 256), 0);
+  EXPECT_STREQ(buffer, "512");
+  for (const char* name : {"Buffer_1024", "Buffer_128", "HostIP", "HostPort", "ConnectToHost",
+                           "TCPConnectApiMsgIntializeRequest", "AutoReconnectTime"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(key.GetStringValue(name, buffer, 256), 0);
+    EXPECT_STREQ(buffer, "0");
+  }
+}
+
+#ifndef TARVEN_SANITIZER_BUILD
+// A crash signal in the running gateway: the guardian's core of the whole process in
+// CrashDumps, the notice naming it, and the crash's exit code.
+TEST_F(GatewayRun, ACrashWritesTheDumpShowsTheNoticeAndEndsWith237) {
+  const fs::path site = Site("crash");
+  GatewayProcess gateway(site, {"auto"});
+  ASSERT_TRUE(gateway.WaitForLogLine("Successfully Started the ULMA-TARVEN Gateway."))
+      << gateway.Stderr();
+  gateway.Signal(SIGSEGV);
+  EXPECT_EQ(gateway.WaitForExit(std::chrono::seconds(60)), 237) << gateway.Stderr();
+
+  std::vector<fs::path> dumps;
+  for (const auto& entry : fs::directory_iterator(site / "CrashDumps")) dumps.push_back(entry.path());
+  ASSERT_EQ(dumps.size(), 1u);
+  const std::string name = dumps[0].filename().string();
+  EXPECT_EQ(name.rfind("TarvenGateway64.exe_", 0), 0u) << name;
+  EXPECT_EQ(dumps[0].extension(), ".DMP");
+  EXPECT_EQ(fs::status(dumps[0]).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  std::ifstream core(dumps[0], std::ios::binary);
+  char magic[4] = {};
+  core.read(magic, 4);
+  EXPECT_EQ(std::string(magic, 4), "\x7f" "ELF");
+  const std::string notice = "Application - TarvenGateway64.exe  Crashed | DumpPath: ./CrashDumps/" +
+                             name + ". ";
+  EXPECT_NE(gateway.Stderr().find(notice), std::string::npos) << gateway.Stderr();
+}
+#endif
+
+}  // namespace
