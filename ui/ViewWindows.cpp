@@ -54,6 +54,12 @@ QMdiSubWindow* OpenViewWindow(QMdiArea& area, ViewKind kind, const ViewContextPo
   }
   // The area owns the frame, the frame its view.
   area.addSubWindow(frame);
+  // A log window first takes three quarters of the area, as MDI windows do by default;
+  // a size hint alone would leave it too small to read.
+  if (kind != ViewKind::Status) {
+    const QSize client = area.viewport()->size();
+    if (client.width() > 0 && client.height() > 0) frame->resize(client * 3 / 4);
+  }
   view->OnInitialUpdate(frame);
   frame->show();
   return frame;

@@ -135,6 +135,10 @@ TEST(GatewayApp, TheAutomaticStartFillsTheViewsAndSigtermStopsAndClosesTheWindow
       log = FindView<CFIXConnectionLogView>(frame);
       return log != nullptr && log->model() != nullptr && log->model()->rowCount() >= 3;
     }, std::chrono::seconds(40)));
+    // Big enough to read: three quarters of the area.
+    ASSERT_NE(log, nullptr);
+    const QSize client = frame.MdiArea()->viewport()->size();
+    EXPECT_EQ(log->parentWidget()->size(), client * 3 / 4);
     const QImage shot = frame.grab().toImage();
     EXPECT_FALSE(shot.isNull());
     if (const char* path = std::getenv("TARVEN_SCREENSHOT")) {
