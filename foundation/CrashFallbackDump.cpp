@@ -17,19 +17,9 @@ namespace {
 
 using Line = SignalSafeText<256>;
 
-void WriteAll(int fd, const char* text, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, text, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
-
 void WriteLine(int fd, const Line& line) {
-  WriteAll(fd, line.Text(), line.Length());
-  WriteAll(fd, "\n", 1);
+  WriteAllSignalSafe(fd, line.Text(), line.Length());
+  WriteAllSignalSafe(fd, "\n", 1);
 }
 
 void WriteRegister(int fd, const char* name, std::uint64_t value) {
@@ -78,7 +68,7 @@ void CopyMemoryMap(int fd) {
     const ssize_t count = read(maps, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
-    WriteAll(fd, buffer, static_cast<std::size_t>(count));
+    WriteAllSignalSafe(fd, buffer, static_cast<std::size_t>(count));
   }
   close(maps);
 }
@@ -109,15 +99,15 @@ void WriteCrashFallbackDump(const char* dumpPath, int signalNumber, const siginf
   line.AppendDecimal(static_cast<std::uint64_t>(syscall(SYS_gettid)));
   WriteLine(fd, line);
 
-  WriteAll(fd, "registers:\n", 11);
+  WriteAllSignalSafe(fd, "registers:\n", 11);
   WriteRegisters(fd, context);
 
-  WriteAll(fd, "backtrace:\n", 11);
+  WriteAllSignalSafe(fd, "backtrace:\n", 11);
   void* frames[64];
   const int count = backtrace(frames, 64);
   backtrace_symbols_fd(frames, count, fd);
 
-  WriteAll(fd, "memory map:\n", 12);
+  WriteAllSignalSafe(fd, "memory map:\n", 12);
   CopyMemoryMap(fd);
   close(fd);
 }

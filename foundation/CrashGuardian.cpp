@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "foundation/BoundedText.h"
+#include "foundation/SignalSafeText.h"
 #include "foundation/LibcSignal.h"
 
 namespace {
@@ -47,16 +48,6 @@ bool ReceiveAll(int socket, void* data, std::size_t size) {
     size -= static_cast<std::size_t>(received);
   }
   return true;
-}
-
-void WriteAll(int fd, const char* text, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, text, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text += written;
-    size -= static_cast<std::size_t>(written);
-  }
 }
 
 // Runs a program and waits for it; its exit status, or -1 when it did not run.
@@ -123,8 +114,8 @@ bool WriteCoreDump(pid_t gateway, const char* dumpPath) {
 }
 
 void ShowNotice(const char* noticeProgram, const char* notice) {
-  WriteAll(STDERR_FILENO, notice, std::strlen(notice));
-  WriteAll(STDERR_FILENO, "\n", 1);
+  WriteAllSignalSafe(STDERR_FILENO, notice, std::strlen(notice));
+  WriteAllSignalSafe(STDERR_FILENO, "\n", 1);
   if (noticeProgram[0] == '\0') return;
   if (!CrashNoticeWantsBox(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"))) {
     return;

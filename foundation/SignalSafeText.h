@@ -2,8 +2,23 @@
 // no stdio. Appends stop at the buffer's end and the text stays zero-terminated.
 #pragma once
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+
+// Writes the whole text to `fd` with write(2) alone, going on after an interruption;
+// gives up silently on any other failure.
+inline void WriteAllSignalSafe(int fd, const char* text, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, text, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
 
 template <std::size_t N>
 class SignalSafeText {

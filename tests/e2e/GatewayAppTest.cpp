@@ -113,19 +113,7 @@ TEST(GatewayApp, TheAutomaticStartFillsTheViewsAndSigtermStopsAndClosesTheWindow
         << "status view:\n" << ::testing::PrintToString(Column(lines, 1));
     const std::vector<std::string> shown = Column(lines, 1);
     std::string missing;
-    EXPECT_TRUE(HasLinesInOrder(shown,
-                                {"Starting the TARVEN Gateway...",
-                                 "Checking the Database connection for OMS...",
-                                 "Database connection check completed for OMS...",
-                                 "Checking the Database connection for TARVEN...",
-                                 "Database connection check completed for ULMA-TARVEN...",
-                                 "Checking the MSMQ path for TARVEN...",
-                                 "Initialising the ULMA-TARVEN Engine...",
-                                 "Succesfully completed initialising the ULMA-TARVEN Engine.",
-                                 "Starting the ULMA-TARVEN Engine...",
-                                 "Succesfully started the ULMA-TARVEN Engine.",
-                                 "Successfully Started the ULMA-TARVEN Gateway."},
-                                &missing))
+    EXPECT_TRUE(HasLinesInOrder(shown, StartRoadLines(), &missing))
         << "missing " << missing;
 
     // The demo's dealers reach the connection log.

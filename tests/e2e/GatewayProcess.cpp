@@ -159,3 +159,20 @@ bool HasLinesInOrder(const std::vector<std::string>& lines, const std::vector<st
   }
   return true;
 }
+
+const std::vector<std::string>& StartRoadLines() {
+  static const std::vector<std::string> lines = {
+      "Starting the TARVEN Gateway...",
+      "Checking the Database connection for OMS...",
+      "Database connection check completed for OMS...",
+      "Checking the Database connection for TARVEN...",
+      "Database connection check completed for ULMA-TARVEN...",
+      "Checking the MSMQ path for TARVEN...",
+      "Initialising the ULMA-TARVEN Engine...",
+      "Succesfully completed initialising the ULMA-TARVEN Engine.",
+      "Starting the ULMA-TARVEN Engine...",
+      "Succesfully started the ULMA-TARVEN Engine.",
+      "Successfully Started the ULMA-TARVEN Gateway.",
+  };
+  return lines;
+}

@@ -46,6 +46,9 @@ class GatewayProcess {
   std::optional<int> exit_;
 };
 
+// The status lines of a start that succeeds, in order.
+const std::vector<std::string>& StartRoadLines();
+
 // Whether `lines` holds, in this order (other lines between), a line ending with each text.
 bool HasLinesInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& texts,
                      std::string* missing = nullptr);

@@ -20,20 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The start checks as the status lines report them, in order.
-const std::vector<std::string> kStartRoad = {
-    "Starting the TARVEN Gateway...",
-    "Checking the Database connection for OMS...",
-    "Database connection check completed for OMS...",
-    "Checking the Database connection for TARVEN...",
-    "Database connection check completed for ULMA-TARVEN...",
-    "Checking the MSMQ path for TARVEN...",
-    "Initialising the ULMA-TARVEN Engine...",
-    "Succesfully completed initialising the ULMA-TARVEN Engine.",
-    "Starting the ULMA-TARVEN Engine...",
-    "Succesfully started the ULMA-TARVEN Engine.",
-    "Successfully Started the ULMA-TARVEN Gateway.",
-};
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
@@ -89,7 +75,7 @@ TEST_F(GatewayRun, AutoInAnyCaseStartsTheGatewayAndSigtermStopsAndClosesIt) {
     ASSERT_TRUE(gateway.WaitForLogLine("Successfully Started the ULMA-TARVEN Gateway."))
         << Joined(gateway.LogLines()) << gateway.Stderr();
     std::string missing;
-    EXPECT_TRUE(HasLinesInOrder(gateway.LogLines(), kStartRoad, &missing))
+    EXPECT_TRUE(HasLinesInOrder(gateway.LogLines(), StartRoadLines(), &missing))
         << "missing " << missing << "\n" << Joined(gateway.LogLines());
 
     gateway.Signal(SIGTERM);
