@@ -105,6 +105,8 @@ TEST(GatewayApp, TheAutomaticStartFillsTheViewsAndSigtermStopsAndClosesTheWindow
     CMainFrame& frame = *app.MainFrame();
     EXPECT_TRUE(frame.isMaximized());
 
+    // The command line opens one status view, whatever it held.
+    EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 1);
     auto* status = FindView<CFIXStatusView>(frame);
     ASSERT_NE(status, nullptr);
     const QAbstractItemModel& lines = status->Lines();
