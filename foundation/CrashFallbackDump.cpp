@@ -83,7 +83,8 @@ void PrepareCrashFallbackDump() {
 
 void WriteCrashFallbackDump(const char* dumpPath, int signalNumber, const siginfo_t* info,
                             const void* context) {
-  const int fd = open(dumpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A link planted under the dump's name is not followed.
+  const int fd = open(dumpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   // O_TRUNC keeps the mode of a file that was there already.
   fchmod(fd, 0600);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,8 @@
 
 namespace {
 
+constexpr char kAskDump = 'R';
+constexpr char kAskUtcOffset = 'T';
 constexpr char kDumpWritten = 'D';
 constexpr char kDumpNotWritten = 'N';
 constexpr char kShowNotice = 'S';
@@ -135,7 +138,20 @@ void ShowNotice(const char* noticeProgram, const char* notice) {
   LibcSignal(SIGCHLD, SIG_DFL);
 
   CrashRequest request{};
-  while (ReceiveAll(socket, &request, sizeof request)) {
+  char kind = 0;
+  while (ReceiveAll(socket, &kind, 1)) {
+    if (kind == kAskUtcOffset) {
+      // The time-zone rules of the moment asked about: the crashing thread cannot
+      // look them up itself inside its handler.
+      std::int64_t seconds = 0;
+      if (!ReceiveAll(socket, &seconds, sizeof seconds)) break;
+      const time_t moment = static_cast<time_t>(seconds);
+      struct tm local {};
+      const std::int64_t offset = localtime_r(&moment, &local) != nullptr ? local.tm_gmtoff : 0;
+      if (!SendAll(socket, &offset, sizeof offset)) break;
+      continue;
+    }
+    if (kind != kAskDump || !ReceiveAll(socket, &request, sizeof request)) break;
     request.dumpPath[sizeof request.dumpPath - 1] = '\0';
     request.notice[sizeof request.notice - 1] = '\0';
     const char answer = WriteCoreDump(gateway, request.dumpPath) ? kDumpWritten : kDumpNotWritten;
@@ -171,10 +187,22 @@ CrashGuardian StartCrashGuardian(const char* noticeProgram) {
   return {sockets[0], child};
 }
 
+bool AskGuardianForUtcOffset(int socket, std::int64_t utcSeconds, std::int64_t* offsetSeconds) {
+  if (socket < 0) return false;
+  std::int64_t offset = 0;
+  if (!SendAll(socket, &kAskUtcOffset, 1) || !SendAll(socket, &utcSeconds, sizeof utcSeconds) ||
+      !ReceiveAll(socket, &offset, sizeof offset)) {
+    return false;
+  }
+  *offsetSeconds = offset;
+  return true;
+}
+
 GuardianDump AskGuardianForDump(int socket, const CrashRequest& request) {
   if (socket < 0) return GuardianDump::NoGuardian;
   char answer = 0;
-  if (!SendAll(socket, &request, sizeof request) || !ReceiveAll(socket, &answer, 1)) {
+  if (!SendAll(socket, &kAskDump, 1) || !SendAll(socket, &request, sizeof request) ||
+      !ReceiveAll(socket, &answer, 1)) {
     return GuardianDump::NoGuardian;
   }
   return answer == kDumpWritten ? GuardianDump::Written : GuardianDump::NotWritten;

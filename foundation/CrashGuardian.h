@@ -31,6 +31,9 @@ CrashGuardian StartCrashGuardian(const char* noticeProgram);
 
 enum class GuardianDump { Written, NotWritten, NoGuardian };
 
+// Asks the local time's offset from UTC at `utcSeconds`, by the time-zone rules the
+// guardian reads; false when the guardian is gone.
+bool AskGuardianForUtcOffset(int socket, std::int64_t utcSeconds, std::int64_t* offsetSeconds);
 // Asks for the dump and waits for the answer.
 GuardianDump AskGuardianForDump(int socket, const CrashRequest& request);
 // Asks the guardian to show the notice and waits until it was shown; false when the

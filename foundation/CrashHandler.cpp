@@ -32,9 +32,9 @@ std::atomic<int> g_crashCounter{0};
 std::atomic<bool> g_nameKept{false};
 std::atomic<bool> g_installed{false};
 int g_guardianSocket = -1;
-// The local time's offset from UTC when the handler was installed: the time-zone
-// look-up is not async-signal-safe, so a change of offset later (summer time) is
-// not followed and the dump's name keeps the offset of the start.
+// The local time's offset from UTC when the handler was installed. The time-zone
+// look-up is not async-signal-safe, so the crashing thread asks the guardian for the
+// offset of the crash's moment and falls back on this one without a guardian.
 std::int64_t g_utcOffsetSeconds = 0;
 
 std::int64_t UtcOffsetNow() {
@@ -79,11 +79,14 @@ void CrashSignalHandler(int signalNumber, siginfo_t* info, void* context) {
 
   struct timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
+  std::int64_t offset = g_utcOffsetSeconds;
+  AskGuardianForUtcOffset(g_guardianSocket, static_cast<std::int64_t>(now.tv_sec), &offset);
   const std::int64_t localMilliseconds =
-      (static_cast<std::int64_t>(now.tv_sec) + g_utcOffsetSeconds) * 1000 + now.tv_nsec / 1000000;
+      (static_cast<std::int64_t>(now.tv_sec) + offset) * 1000 + now.tv_nsec / 1000000;
   const CrashTime time = CrashTimeFromLocalMilliseconds(localMilliseconds);
 
-  mkdir(kCrashDumpFolder, 0777);
+  // The dumps hold the process's whole memory: the folder is its owner's alone.
+  mkdir(kCrashDumpFolder, 0700);
 
   static CrashRequest request;
   request.threadId = static_cast<std::int32_t>(syscall(SYS_gettid));

@@ -1,6 +1,8 @@
 // The crash dump's name and the notice, built without the C library's time
 // functions, and where the notice also goes to a box.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <ctime>
@@ -103,6 +105,32 @@ TEST(CrashNoticeBoxTest, ABoxOnlyWhereADisplayIsSetAndQtDrawsOnIt) {
         << (c.display ? c.display : "(unset)") << " " << (c.wayland ? c.wayland : "(unset)") << " "
         << (c.platform ? c.platform : "(unset)");
   }
+}
+
+// The crashing thread takes the local time's offset from the guardian, which reads
+// the zone's rules for the moment asked: a summer crash of a winter start is named
+// by summer time.
+TEST(CrashGuardianTest, TheOffsetIsTheZonesOwnAtTheMomentAsked) {
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  const CrashGuardian guardian = StartCrashGuardian("");
+  ASSERT_GE(guardian.socket, 0);
+  std::int64_t offset = 0;
+  EXPECT_TRUE(AskGuardianForUtcOffset(guardian.socket, Milliseconds(2024, 1, 15, 12, 0, 0, 0) / 1000,
+                                      &offset));
+  EXPECT_EQ(offset, 3600);
+  EXPECT_TRUE(AskGuardianForUtcOffset(guardian.socket, Milliseconds(2024, 7, 15, 12, 0, 0, 0) / 1000,
+                                      &offset));
+  EXPECT_EQ(offset, 7200);
+
+  // Once the gateway's end closes the guardian ends, and nobody answers.
+  close(guardian.socket);
+  int status = 0;
+  ASSERT_EQ(waitpid(guardian.pid, &status, 0), guardian.pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  offset = 42;
+  EXPECT_FALSE(AskGuardianForUtcOffset(-1, 0, &offset));
+  EXPECT_EQ(offset, 42);
 }
 
 }  // namespace
