@@ -51,8 +51,8 @@ if [[ "$address" =~ ^[0-9]+(\.[0-9]+){3}$ && "$address" != 127.0.0.1 ]]; then
 fi
 
 ini=$(<"$demo/odbc.ini.in")
-ini=${ini//@SITE@/$site}
-ini=${ini//@DRIVER@/$driver}
+ini=${ini//@SITE@/"$site"}
+ini=${ini//@DRIVER@/"$driver"}
 printf '%s\n' "$ini" > "$site/odbc.ini.new"
 mv -f "$site/odbc.ini.new" "$site/odbc.ini"
 

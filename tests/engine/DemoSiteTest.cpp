@@ -174,6 +174,16 @@ TEST_F(DemoSite, MakeSiteGivesASiteOnWhichEveryStartCheckHasWhatItNeeds) {
   EXPECT_EQ(fs::status(site_ / "registry").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// A folder whose name holds the characters a shell replacement treats specially.
+TEST_F(DemoSite, TheDataSourcesNameTheFolderAsItIsWritten) {
+  const fs::path site = root_ / "a&b \\c";
+  std::string output;
+  ASSERT_EQ(MakeSite(site, output), 0) << output;
+  const std::string ini = ReadWhole(site / "odbc.ini");
+  EXPECT_NE(ini.find("Database=" + (site / "gateway.db").string() + "\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Database=" + (site / "oms.db").string() + "\n"), std::string::npos) << ini;
+}
+
 TEST_F(DemoSite, MakeSiteRefusesAMissingQueueTool) {
   const std::string command = std::string("bash '") + TARVEN_SOURCE_DIR + "/demo/make-site.sh' '" +
                               site_.string() + "' /nonexistent/TarvenDemoQueues > /dev/null 2>&1";
