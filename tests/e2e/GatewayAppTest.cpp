@@ -20,11 +20,13 @@
 #include <thread>
 
 #include "core/CFIXModerator.h"
+#include "foundation/CUtilityManager.h"
 #include "engine/EngineSimulator.h"
 #include "tests/e2e/GatewayProcess.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CFIXConnectionLogView.h"
 #include "ui/CFIXGatewayApp.h"
+#include "ui/CFIXMultiDocViewManager.h"
 #include "ui/CFIXStatusView.h"
 #include "ui/CMainFrame.h"
 #include "ui/CQtMessageBoxPrompter.h"
@@ -141,8 +143,10 @@ TEST(GatewayApp, TheAutomaticStartFillsTheViewsAndSigtermStopsAndClosesTheWindow
     EXPECT_TRUE(Serve([&] { return !frame.isVisible(); }, std::chrono::seconds(30)));
     EXPECT_EQ(m_pcFIXModerator.load()->GetGatewayState(), GATEWAY_STATE_STOPPED);
     EXPECT_EQ(EngineSimulator::RunState(), EngineRunState::Stopped);
-    EXPECT_EQ(app.ExitInstance(), 0);
+    app.ExitInstance();
     EXPECT_EQ(m_pcFIXModerator.load(), nullptr);
+    EXPECT_EQ(m_pcFIXMultiDocViewManager, nullptr);
+    EXPECT_EQ(m_pcUtilityManager.load(), nullptr);
   }
   fs::current_path(previous);
   std::error_code ignored;

@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 
+// The request worker's first line, logged near the end of start-up.
+const std::string kWorkerStarted = "| Thread's message queue created. |";
+
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\n";
@@ -96,8 +99,12 @@ TEST_F(GatewayRun, OtherCommandLinesStartNothing) {
     gateways.push_back(
         std::make_unique<GatewayProcess>(Site("line" + std::to_string(i)), commandLines[i]));
   }
-  // Long enough for the first idle refresh, which runs the automatic start.
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // The request worker starts late in start-up; the first idle refresh, which would
+  // run the automatic start, follows at once. A second more leaves room for a tick.
+  for (auto& gateway : gateways) {
+    ASSERT_TRUE(gateway->WaitForLogLine(kWorkerStarted)) << gateway->Stderr();
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   for (std::size_t i = 0; i < gateways.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_FALSE(gateways[i]->WaitForExit(std::chrono::milliseconds(0))) << "it ended by itself";
@@ -173,8 +180,8 @@ TEST_F(GatewayRun, MissingRegistryValuesAreWrittenBackAsZero) {
   const fs::path site = Site("registry");
   WriteAgentKey(site, {{"Buffer_256", "512"}});
   GatewayProcess gateway(site, {});
-  // The values are read before the status bars exist, well inside this wait.
-  EXPECT_FALSE(gateway.WaitForLogLine("Starting the TARVEN Gateway...", std::chrono::seconds(2)));
+  // The values are read back before the request worker starts.
+  ASSERT_TRUE(gateway.WaitForLogLine(kWorkerStarted)) << gateway.Stderr();
   gateway.Signal(SIGTERM);
   ASSERT_EQ(gateway.WaitForExit(), 0) << gateway.Stderr();
 
