@@ -16,6 +16,7 @@
 #include "foundation/CrashFallbackDump.h"
 #include "foundation/CrashGuardian.h"
 #include "foundation/LibcSignal.h"
+#include "foundation/SignalSafeText.h"
 
 namespace {
 
@@ -61,16 +62,6 @@ void NoticeProgramPath(char (&path)[4096]) {
   std::memcpy(path + folderLength, kProgram, sizeof kProgram);
 }
 
-void WriteToStandardError(const char* text) {
-  std::size_t size = std::strlen(text);
-  while (size > 0) {
-    const ssize_t written = write(STDERR_FILENO, text, size);
-    if (written <= 0) return;
-    text += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
-
 void CrashSignalHandler(int signalNumber, siginfo_t* info, void* context) {
   if (g_crashCounter.fetch_add(1) + 1 > 1) {
     // Another thread handles a crash and ends the process.
@@ -103,8 +94,8 @@ void CrashSignalHandler(int signalNumber, siginfo_t* info, void* context) {
   }
   const bool shown = dump != GuardianDump::NoGuardian && AskGuardianToShowNotice(g_guardianSocket);
   if (!shown) {
-    WriteToStandardError(notice.Text());
-    WriteToStandardError("\n");
+    WriteAllSignalSafe(STDERR_FILENO, notice.Text(), notice.Length());
+    WriteAllSignalSafe(STDERR_FILENO, "\n", 1);
   }
   _exit(kCrashExitCode);
 }

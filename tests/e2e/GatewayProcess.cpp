@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "tests/support/TestSite.h"
 
 extern char** environ;
 
@@ -17,13 +17,6 @@ namespace {
 
 bool EndsWith(const std::string& line, const std::string& text) {
   return line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0;
-}
-
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace
@@ -34,7 +27,7 @@ bool MakeDemoSite(const std::filesystem::path& folder, std::string* why) {
                               folder.string() + ".make-site.log' 2>&1";
   const int status = std::system(command.c_str());
   if (status == 0) return true;
-  if (why != nullptr) *why = ReadWhole(folder.string() + ".make-site.log");
+  if (why != nullptr) *why = ReadFile(folder.string() + ".make-site.log");
   return false;
 }
 
@@ -104,11 +97,8 @@ std::vector<std::string> GatewayProcess::LogLines() const {
   std::sort(logs.begin(), logs.end());
   std::vector<std::string> lines;
   for (const auto& log : logs) {
-    std::istringstream in(ReadWhole(log));
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
+    const std::vector<std::string> more = ReadCrLfLines(log);
+    lines.insert(lines.end(), more.begin(), more.end());
   }
   return lines;
 }
@@ -144,7 +134,7 @@ std::optional<int> GatewayProcess::WaitForExit(std::chrono::milliseconds timeout
   return std::nullopt;
 }
 
-std::string GatewayProcess::Stderr() const { return ReadWhole(folder_ / "stderr.txt"); }
+std::string GatewayProcess::Stderr() const { return ReadFile(folder_ / "stderr.txt"); }
 
 bool HasLinesInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& texts,
                      std::string* missing) {

@@ -31,17 +31,11 @@
 #include "foundation/BoundedText.h"
 #include "platform/OdbcSession.h"
 #include "platform/QueueName.h"
+#include "tests/support/TestSite.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Runs make-site.sh on the folder; its output in `output`.
 int MakeSite(const fs::path& folder, std::string& output) {
@@ -50,14 +44,14 @@ int MakeSite(const fs::path& folder, std::string& output) {
                               folder.string() + "' '" + TARVEN_QUEUE_TOOL + "' > '" + log.string() +
                               "' 2>&1";
   const int status = std::system(command.c_str());
-  output = ReadWhole(log);
+  output = ReadFile(log);
   return status;
 }
 
 // The queue names of demo/queues.txt.
 std::vector<std::string> SiteQueues() {
   std::vector<std::string> names;
-  std::istringstream lines(ReadWhole(fs::path(TARVEN_SOURCE_DIR) / "demo/queues.txt"));
+  std::istringstream lines(ReadFile(fs::path(TARVEN_SOURCE_DIR) / "demo/queues.txt"));
   for (std::string line; std::getline(lines, line);) {
     line = line.substr(0, line.find('#'));
     const auto first = line.find_first_not_of(" \t\r");
@@ -98,9 +92,9 @@ TEST_F(DemoSite, MakeSiteGivesASiteOnWhichEveryStartCheckHasWhatItNeeds) {
   ASSERT_EQ(MakeSite(site_, output), 0) << output;
   // Twice is fine; the registry file made the first time is kept.
   std::ofstream(site_ / "registry", std::ios::app) << "";
-  const std::string registryBefore = ReadWhole(site_ / "registry");
+  const std::string registryBefore = ReadFile(site_ / "registry");
   ASSERT_EQ(MakeSite(site_, output), 0) << output;
-  EXPECT_EQ(ReadWhole(site_ / "registry"), registryBefore);
+  EXPECT_EQ(ReadFile(site_ / "registry"), registryBefore);
 
   // The files, through the gateway's own readers.
   ApplicationConstants constants;
@@ -179,7 +173,7 @@ TEST_F(DemoSite, TheDataSourcesNameTheFolderAsItIsWritten) {
   const fs::path site = root_ / "a&b \\c";
   std::string output;
   ASSERT_EQ(MakeSite(site, output), 0) << output;
-  const std::string ini = ReadWhole(site / "odbc.ini");
+  const std::string ini = ReadFile(site / "odbc.ini");
   EXPECT_NE(ini.find("Database=" + (site / "gateway.db").string() + "\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("Database=" + (site / "oms.db").string() + "\n"), std::string::npos) << ini;
 }
@@ -194,7 +188,7 @@ TEST_F(DemoSite, MakeSiteRefusesAMissingQueueTool) {
 // the three links up, both tables filled; about a minute of waits.
 TEST(DemoScript, EveryLineIsAStepAndItCoversWhatTheViewsShow) {
   const fs::path file = fs::path(TARVEN_SOURCE_DIR) / "demo/engine-script.txt";
-  const EngineScript::Script script = EngineScript::Parse(ReadWhole(file), file.string());
+  const EngineScript::Script script = EngineScript::Parse(ReadFile(file), file.string());
   EXPECT_TRUE(script.skipped.empty()) << testing::PrintToString(script.skipped);
 
   std::set<std::string> groups, loggedIn, loggedOut, sequenced, throttled;
