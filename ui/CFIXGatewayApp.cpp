@@ -94,8 +94,6 @@ bool CFIXGatewayApp::InitInstance() {
   }
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
   QApplication::setWindowIcon(ProgramIcon());
-  // The window closes only through the frame's own rules; the loop then ends.
-  QApplication::setQuitOnLastWindowClosed(true);
   m_pcWaitService = std::make_unique<CInterfaceWaitService>();
 
   if (LoadAcceleratorTable() == STATUS_FAILED) return false;
