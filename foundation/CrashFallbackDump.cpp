@@ -17,12 +17,31 @@ namespace {
 
 using Line = SignalSafeText<256>;
 
-void WriteLine(int fd, const Line& line) {
-  WriteAllSignalSafe(fd, line.Text(), line.Length());
-  WriteAllSignalSafe(fd, "\n", 1);
+// The dump file and the first failure of a write to it.
+struct DumpFile {
+  int fd;
+  int error;
+};
+
+void Write(DumpFile& file, const char* text, std::size_t size) {
+  while (size > 0 && file.error == 0) {
+    const ssize_t written = write(file.fd, text, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      file.error = written < 0 ? errno : ENOSPC;
+      return;
+    }
+    text += written;
+    size -= static_cast<std::size_t>(written);
+  }
 }
 
-void WriteRegister(int fd, const char* name, std::uint64_t value) {
+void WriteLine(DumpFile& fd, const Line& line) {
+  Write(fd, line.Text(), line.Length());
+  Write(fd, "\n", 1);
+}
+
+void WriteRegister(DumpFile& fd, const char* name, std::uint64_t value) {
   Line line;
   line.Append(name);
   line.Append(" ");
@@ -30,7 +49,7 @@ void WriteRegister(int fd, const char* name, std::uint64_t value) {
   WriteLine(fd, line);
 }
 
-void WriteRegisters(int fd, const void* context) {
+void WriteRegisters(DumpFile& fd, const void* context) {
   if (context == nullptr) return;
   const auto* machine = &static_cast<const ucontext_t*>(context)->uc_mcontext;
 #if defined(__x86_64__)
@@ -60,7 +79,7 @@ void WriteRegisters(int fd, const void* context) {
 #endif
 }
 
-void CopyMemoryMap(int fd) {
+void CopyMemoryMap(DumpFile& fd) {
   const int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
   if (maps < 0) return;
   char buffer[4096];
@@ -68,7 +87,7 @@ void CopyMemoryMap(int fd) {
     const ssize_t count = read(maps, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
-    WriteAllSignalSafe(fd, buffer, static_cast<std::size_t>(count));
+    Write(fd, buffer, static_cast<std::size_t>(count));
   }
   close(maps);
 }
@@ -81,13 +100,11 @@ void PrepareCrashFallbackDump() {
   backtrace(frames, 4);
 }
 
-void WriteCrashFallbackDump(const char* dumpPath, int signalNumber, const siginfo_t* info,
-                            const void* context) {
-  // A link planted under the dump's name is not followed.
-  const int fd = open(dumpPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
-  // O_TRUNC keeps the mode of a file that was there already.
-  fchmod(fd, 0600);
+int WriteCrashFallbackDump(int folder, const char* fileName, int signalNumber,
+                           const siginfo_t* info, const void* context) {
+  // A new file only: nothing planted under the dump's name is followed or reused.
+  DumpFile fd{openat(folder, fileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600), 0};
+  if (fd.fd < 0) return errno;
 
   Line line;
   line.Append("signal ");
@@ -100,15 +117,19 @@ void WriteCrashFallbackDump(const char* dumpPath, int signalNumber, const siginf
   line.AppendDecimal(static_cast<std::uint64_t>(syscall(SYS_gettid)));
   WriteLine(fd, line);
 
-  WriteAllSignalSafe(fd, "registers:\n", 11);
+  Write(fd, "registers:\n", 11);
   WriteRegisters(fd, context);
 
-  WriteAllSignalSafe(fd, "backtrace:\n", 11);
+  Write(fd, "backtrace:\n", 11);
   void* frames[64];
   const int count = backtrace(frames, 64);
-  backtrace_symbols_fd(frames, count, fd);
+  if (fd.error == 0) backtrace_symbols_fd(frames, count, fd.fd);
 
-  WriteAllSignalSafe(fd, "memory map:\n", 12);
+  Write(fd, "memory map:\n", 12);
   CopyMemoryMap(fd);
-  close(fd);
+  if (fd.error == 0 && fsync(fd.fd) != 0 && errno != EINVAL) fd.error = errno;
+  close(fd.fd);
+  // A part of a dump is not the dump the notice names.
+  if (fd.error != 0) unlinkat(folder, fileName, 0);
+  return fd.error;
 }

@@ -1,5 +1,6 @@
 #include "foundation/CrashGuardian.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -79,20 +80,47 @@ int RunAndWait(const char* program, char* const arguments[], bool quiet) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The dump path seen from the guardian: relative to the gateway's current
-// directory at the crash, which may differ from the one at installation.
-void GatewayPath(GuardianPath& path, pid_t gateway, const char* dumpPath) {
+// The dump seen from the guardian: in the folder the gateway holds open.
+void GatewayPath(GuardianPath& path, pid_t gateway, int folderDescriptor, const char* fileName) {
   path.Append("/proc/");
   path.AppendDecimal(static_cast<std::uint64_t>(gateway));
-  path.Append("/cwd/");
-  if (std::strncmp(dumpPath, "./", 2) == 0) dumpPath += 2;
-  path.Append(dumpPath);
+  path.Append("/fd/");
+  path.AppendDecimal(static_cast<std::uint64_t>(folderDescriptor));
+  path.Append("/");
+  path.Append(fileName);
 }
 
-// gcore writes "<base>.<pid>"; the file is then renamed to the exact dump path.
-bool WriteCoreDump(pid_t gateway, const char* dumpPath) {
+// Whether `path` is an ELF core whose every segment is in the file: gcore leaves a
+// short or empty file, and still succeeds, when the disk fills up.
+bool CoreFileIsWhole(const char* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat status {};
+  Elf64_Ehdr header {};
+  bool whole = fstat(fd, &status) == 0 && pread(fd, &header, sizeof header, 0) == sizeof header &&
+               std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+               header.e_ident[EI_CLASS] == ELFCLASS64 && header.e_type == ET_CORE &&
+               header.e_phentsize == sizeof(Elf64_Phdr);
+  std::uint64_t end = header.e_phoff + std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr);
+  for (unsigned i = 0; whole && i < header.e_phnum; ++i) {
+    Elf64_Phdr segment {};
+    whole = pread(fd, &segment, sizeof segment, static_cast<off_t>(header.e_phoff + i * sizeof segment)) ==
+            sizeof segment;
+    if (whole && segment.p_offset + segment.p_filesz > end) end = segment.p_offset + segment.p_filesz;
+  }
+  close(fd);
+  return whole && static_cast<std::uint64_t>(status.st_size) >= end;
+}
+
+// gcore writes "<base>.<pid>"; the file is then renamed to the exact dump name.
+bool WriteCoreDump(pid_t gateway, const CrashRequest& request) {
+  // A name that leaves the folder is not a dump name.
+  if (request.folderDescriptor < 0 || request.fileName[0] == '\0' ||
+      std::strchr(request.fileName, '/') != nullptr) {
+    return false;
+  }
   GuardianPath target;
-  GatewayPath(target, gateway, dumpPath);
+  GatewayPath(target, gateway, request.folderDescriptor, request.fileName);
   GuardianPath base;
   base.Append(target.Text());
   base.Append(".part");
@@ -108,7 +136,7 @@ bool WriteCoreDump(pid_t gateway, const char* dumpPath) {
   char* const arguments[] = {gcore, output, const_cast<char*>(base.Text()),
                              const_cast<char*>(pidText.Text()), nullptr};
   const int status = RunAndWait(gcore, arguments, true);
-  if (status != 0 || rename(written.Text(), target.Text()) != 0) {
+  if (status != 0 || !CoreFileIsWhole(written.Text()) || rename(written.Text(), target.Text()) != 0) {
     unlink(written.Text());
     return false;
   }
@@ -152,9 +180,9 @@ void ShowNotice(const char* noticeProgram, const char* notice) {
       continue;
     }
     if (kind != kAskDump || !ReceiveAll(socket, &request, sizeof request)) break;
-    request.dumpPath[sizeof request.dumpPath - 1] = '\0';
+    request.fileName[sizeof request.fileName - 1] = '\0';
     request.notice[sizeof request.notice - 1] = '\0';
-    const char answer = WriteCoreDump(gateway, request.dumpPath) ? kDumpWritten : kDumpNotWritten;
+    const char answer = WriteCoreDump(gateway, request) ? kDumpWritten : kDumpNotWritten;
     char command = 0;
     if (!SendAll(socket, &answer, 1) || !ReceiveAll(socket, &command, 1)) break;
     if (command != kShowNotice) break;

@@ -1,7 +1,7 @@
 // The crash guardian: a process forked from the gateway when the crash handler is
 // installed, before any other thread starts, joined to it by a socket pair. On a
-// crash it writes the gateway's core dump with gcore (the attach stops every
-// thread where it stood), shows the notice and answers; it ends by itself when the
+// crash, once the crashing thread has stopped every other thread, it writes the
+// gateway's core dump with gcore, shows the notice and answers; it ends by itself when the
 // gateway's end of the socket closes. The ask functions run inside the signal
 // handler and use only async-signal-safe calls.
 #pragma once
@@ -12,11 +12,13 @@
 
 #include "foundation/CrashDumpPath.h"
 
-// What the crashing thread sends: the dump's path relative to the gateway's
-// current directory, the crashing thread and the notice text.
+// What the crashing thread sends: the crashing thread, the gateway's descriptor of
+// the dump folder it checked (the guardian reaches the folder through it, so a link
+// put in its place later is never followed), the dump's file name and the notice.
 struct CrashRequest {
   std::int32_t threadId;
-  char dumpPath[kCrashPathSize];
+  std::int32_t folderDescriptor;
+  char fileName[kCrashPathSize];
   char notice[kCrashNoticeSize];
 };
 

@@ -12,11 +12,13 @@
 #include <cstring>
 
 #include "foundation/BoundedText.h"
+#include "foundation/CrashDumpFolder.h"
 #include "foundation/CrashDumpPath.h"
 #include "foundation/CrashFallbackDump.h"
 #include "foundation/CrashGuardian.h"
 #include "foundation/LibcSignal.h"
 #include "foundation/SignalSafeText.h"
+#include "foundation/CrashThreadStop.h"
 
 namespace {
 
@@ -62,11 +64,20 @@ void NoticeProgramPath(char (&path)[4096]) {
   std::memcpy(path + folderLength, kProgram, sizeof kProgram);
 }
 
+void WriteNoDumpLine(const CrashReasonText& why) {
+  SignalSafeText<256> line;
+  line.Append("No crash dump was written: ");
+  line.Append(why.Text());
+  line.Append(".\n");
+  WriteAllSignalSafe(STDERR_FILENO, line.Text(), line.Length());
+}
+
 void CrashSignalHandler(int signalNumber, siginfo_t* info, void* context) {
-  if (g_crashCounter.fetch_add(1) + 1 > 1) {
-    // Another thread handles a crash and ends the process.
-    for (;;) pause();
-  }
+  // Another thread handles a crash and ends the process.
+  if (g_crashCounter.fetch_add(1) + 1 > 1) ParkCrashingThread();
+  // Nothing else of the program runs from here on: no return from main, no other
+  // handler, no clean-up; the dump shows every thread where it stood.
+  StopOtherThreads();
 
   struct timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -76,27 +87,34 @@ void CrashSignalHandler(int signalNumber, siginfo_t* info, void* context) {
       (static_cast<std::int64_t>(now.tv_sec) + offset) * 1000 + now.tv_nsec / 1000000;
   const CrashTime time = CrashTimeFromLocalMilliseconds(localMilliseconds);
 
-  // The dumps hold the process's whole memory: the folder is its owner's alone.
-  mkdir(kCrashDumpFolder, 0700);
-
-  static CrashRequest request;
-  request.threadId = static_cast<std::int32_t>(syscall(SYS_gettid));
   CrashPathText path;
   FormatCrashDumpPath(path, g_applicationName, time);
+  const char* fileName = path.Text() + sizeof kCrashDumpFolder;  // past "./CrashDumps/"
   CrashNoticeText notice;
   FormatCrashNotice(notice, g_applicationName, path.Text());
-  std::memcpy(request.dumpPath, path.Text(), path.Length() + 1);
-  std::memcpy(request.notice, notice.Text(), notice.Length() + 1);
 
+  CrashReasonText why;
+  const int folder = OpenCrashDumpFolder(why);
+  // Without a folder the guardian writes nothing but still shows the notice.
+  static CrashRequest request;
+  request.threadId = static_cast<std::int32_t>(syscall(SYS_gettid));
+  request.folderDescriptor = folder;
+  CopyBoundedText(request.fileName, fileName);
+  std::memcpy(request.notice, notice.Text(), notice.Length() + 1);
   const GuardianDump dump = AskGuardianForDump(g_guardianSocket, request);
-  if (dump != GuardianDump::Written) {
-    WriteCrashFallbackDump(path.Text(), signalNumber, info, context);
+  if (dump != GuardianDump::Written && folder >= 0) {
+    const int error = WriteCrashFallbackDump(folder, fileName, signalNumber, info, context);
+    if (error != 0) {
+      why.Append("the dump could not be written: ");
+      AppendErrorText(why, error);
+    }
   }
   const bool shown = dump != GuardianDump::NoGuardian && AskGuardianToShowNotice(g_guardianSocket);
   if (!shown) {
     WriteAllSignalSafe(STDERR_FILENO, notice.Text(), notice.Length());
     WriteAllSignalSafe(STDERR_FILENO, "\n", 1);
   }
+  if (why.Length() > 0) WriteNoDumpLine(why);
   _exit(kCrashExitCode);
 }
 
@@ -110,6 +128,7 @@ void InstallCrashHandler(const char* applicationName, bool disable) {
   ResolveLibcSignalFunctions();
   g_utcOffsetSeconds = UtcOffsetNow();
   PrepareCrashFallbackDump();
+  InstallThreadStopHandler();
 
   char noticeProgram[4096];
   NoticeProgramPath(noticeProgram);
@@ -130,7 +149,8 @@ void InstallCrashHandler(const char* applicationName, bool disable) {
 
 bool CrashHandlerInstalled() { return g_installed.load(); }
 
-bool IsCrashSignal(int signalNumber) {
+bool IsCrashHandlerSignal(int signalNumber) {
+  if (signalNumber == ThreadStopSignal()) return true;
   for (const int crashSignal : kCrashSignals) {
     if (crashSignal == signalNumber) return true;
   }

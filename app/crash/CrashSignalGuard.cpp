@@ -27,7 +27,7 @@ bool FromExecutable(const void* caller) {
 // dladdr is asked only about a library's attempt on a crash signal, never in the
 // common case, so the other calls stay async-signal-safe.
 bool Refused(int signalNumber, const void* caller) {
-  return IsCrashSignal(signalNumber) && CrashHandlerInstalled() && !FromExecutable(caller);
+  return IsCrashHandlerSignal(signalNumber) && CrashHandlerInstalled() && !FromExecutable(caller);
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,67 +49,109 @@ std::int64_t NowMs() {
       .count();
 }
 
-// Runs the test program with `mode` in the current folder; no display, so the
-// notice never waits for a box. Its output goes to files, or to `output` when given.
+// The test program as a child process in the current folder, with no display
+// unless `environment` sets one, so the notice never waits for a box by chance. Its
+// output goes to files, or to `output` when given.
+class Child {
+ public:
+  explicit Child(const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment = {}, int output = -1)
+      : ownFiles_(output < 0) {
+    auto dropped = [](const std::string& text) {
+      for (const char* name : {"TZ=", "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}) {
+        if (text.rfind(name, 0) == 0) return true;
+      }
+      return false;
+    };
+    std::vector<std::string> texts;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (!dropped(*entry)) texts.emplace_back(*entry);
+    }
+    texts.push_back(kChildTimeZone);
+    texts.insert(texts.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (std::string& text : texts) envp.push_back(text.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argumentTexts{CRASH_TEST_PROGRAM};
+    argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : argumentTexts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    name_ = arguments.empty() ? std::string() : arguments[0];
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (output >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+      posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "child.out",
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "child.err",
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    result_.startedMs = NowMs();
+    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      pid_ = -1;
+      ADD_FAILURE() << "cannot start " << argv[0];
+    }
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t Pid() const { return pid_; }
+  // Whether it still runs.
+  bool Running() {
+    int status = 0;
+    return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0;
+  }
+
+  // Waits for the end, at most a minute (then kills it).
+  ChildResult Wait() {
+    if (pid_ <= 0) return result_;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        ADD_FAILURE() << name_ << ": the child hung and was killed";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    result_.endedMs = NowMs();
+    if (WIFEXITED(status)) result_.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+    if (ownFiles_) {
+      result_.out = ReadFile("child.out");
+      result_.err = ReadFile("child.err");
+    }
+    return result_;
+  }
+
+ private:
+  bool ownFiles_;
+  std::string name_;
+  pid_t pid_ = -1;
+  ChildResult result_;
+};
+
+ChildResult RunChild(const std::vector<std::string>& arguments, int output = -1) {
+  return Child(arguments, {}, output).Wait();
+}
+
 ChildResult RunChild(const std::string& mode, int output = -1) {
-  auto dropped = [](const std::string& text) {
-    for (const char* name : {"TZ=", "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}) {
-      if (text.rfind(name, 0) == 0) return true;
-    }
-    return false;
-  };
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (!dropped(*entry)) environment.emplace_back(*entry);
-  }
-  environment.push_back(kChildTimeZone);
-  std::vector<char*> envp;
-  for (std::string& text : environment) envp.push_back(text.data());
-  envp.push_back(nullptr);
-
-  std::string program = CRASH_TEST_PROGRAM;
-  std::vector<char*> argv{program.data(), const_cast<char*>(mode.c_str()), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (output >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "child.out",
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "child.err",
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  }
-
-  ChildResult result;
-  result.startedMs = NowMs();
-  pid_t child = -1;
-  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << program;
-    return result;
-  }
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      ADD_FAILURE() << mode << ": the child hung and was killed";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  result.endedMs = NowMs();
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  if (output < 0) {
-    result.out = ReadFile("child.out");
-    result.err = ReadFile("child.err");
-  }
-  return result;
+  return RunChild(std::vector<std::string>{mode}, output);
 }
 
 std::string Notice(const std::string& name, const std::string& path) {
@@ -223,15 +267,152 @@ TEST_F(CrashHandlerTest, TwoThreadsCrashingAtOnceGiveOneDumpAndOneNotice) {
   }
 }
 
-TEST_F(CrashHandlerTest, AFolderThatCannotBeWrittenStillGivesTheNoticeAndExitCode237) {
-  WriteFile("CrashDumps", "a plain file\n");
-  const ChildResult child = RunChild("segv");
-  EXPECT_EQ(child.exitCode, kCrashExitCode) << "signal " << child.signal;
-  const std::string path = NoticedPath(kName, child.err);
-  ASSERT_FALSE(path.empty()) << child.err;
-  EXPECT_EQ(path.rfind("./CrashDumps/", 0), 0u) << path;
-  ExpectNamedByCrashTime(fs::path(path), kName, child);
-  EXPECT_EQ(ReadFile("CrashDumps"), "a plain file\n");
+// Where no dump can be written the notice keeps its path, one line after it says
+// why, no file is left anywhere, and the exit code stays 237. A link is never
+// followed and a folder that is not the user's alone is not used.
+TEST_F(CrashHandlerTest, WithoutAUsableFolderOrSpaceALineSaysWhyNoDumpWasWritten) {
+  const bool root = geteuid() == 0;
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::vector<std::string> arguments;
+    std::string reason;
+    bool needsRoot;
+  };
+  const std::vector<Case> cases = {
+      {"a plain file", [] { WriteFile("CrashDumps", "a plain file\n"); }, {"segv"},
+       "./CrashDumps is not a folder", false},
+      {"a link to a folder of ours",
+       [] {
+         fs::create_directory("elsewhere");
+         fs::permissions("elsewhere", fs::perms::owner_all);
+         fs::create_directory_symlink("elsewhere", "CrashDumps");
+       },
+       {"segv"}, "./CrashDumps is a link, not a folder", false},
+      {"a folder everyone may write",
+       [] {
+         fs::create_directory("CrashDumps");
+         fs::permissions("CrashDumps", fs::perms::all);
+       },
+       {"segv"}, "./CrashDumps may be written by others", false},
+      {"a folder of another user",
+       [] {
+         fs::create_directory("CrashDumps");
+         fs::permissions("CrashDumps", fs::perms::owner_all);
+         ASSERT_EQ(chown("CrashDumps", 65534, 65534), 0);
+       },
+       {"segv"}, "./CrashDumps belongs to another user", true},
+      {"a full disk", [] {}, {"full-disk"},
+       "the dump could not be written: no space left on the device", true},
+      // gdb writes its core past the limit: the fallback's own writes fail.
+      {"a file size limit without a guardian", [] {}, {"size-limit", "no-guardian"},
+       "the dump could not be written: the file would be too large", false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    if (test.needsRoot && !root) continue;  // chown and mount need root
+    for (const char* leftover : {"CrashDumps", "elsewhere"}) fs::remove_all(leftover);
+    test.prepare();
+    const ChildResult child = RunChild(test.arguments);
+    ASSERT_NE(child.exitCode, 77) << "the full disk could not be made";
+    EXPECT_EQ(child.exitCode, kCrashExitCode) << "signal " << child.signal;
+    const std::string line = "No crash dump was written: " + test.reason + ".\n";
+    ASSERT_GT(child.err.size(), line.size()) << child.err;
+    EXPECT_EQ(child.err.substr(child.err.size() - line.size()), line) << child.err;
+    const std::string path = NoticedPath(kName, child.err.substr(0, child.err.size() - line.size()));
+    ASSERT_FALSE(path.empty()) << child.err;
+    EXPECT_EQ(path.rfind("./CrashDumps/", 0), 0u) << path;
+    ExpectNamedByCrashTime(fs::path(path), kName, child);
+    EXPECT_FALSE(fs::exists(path));
+    if (fs::is_directory("elsewhere")) {
+      EXPECT_TRUE(FilesIn("elsewhere").empty());
+    }
+  }
+}
+
+// The "tick" lines of the program's output before its "crash" line, and those
+// stamped more than kInFlight after it. The crashing thread writes its line just
+// before its fault; on a busy machine it may lose the processor in between, so a
+// tick or two may follow the line while it does, but none once the fault is taken.
+constexpr std::int64_t kInFlightMicroseconds = 20000;
+
+struct Ticks {
+  int before = 0;
+  int late = 0;
+  bool crashed = false;
+};
+
+Ticks CountTicks(const std::string& out) {
+  Ticks ticks;
+  std::istringstream lines(out);
+  std::string line;
+  std::int64_t crashTime = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string word;
+    std::int64_t time = 0;
+    if (!(fields >> word >> time)) continue;
+    if (word == "crash") {
+      ticks.crashed = true;
+      crashTime = time;
+    } else if (word == "tick" && !ticks.crashed) {
+      ++ticks.before;
+    } else if (word == "tick" && time > crashTime + kInFlightMicroseconds) {
+      ++ticks.late;
+    }
+  }
+  return ticks;
+}
+
+// Once a thread takes a crash, no other thread runs on: a thread that writes every
+// 2 ms writes nothing more (but a write already in flight), a main that returns soon
+// after the crash never returns, with a guardian writing the core and without one.
+TEST_F(CrashHandlerTest, NoOtherThreadRunsOnceAThreadCrashes) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"ticker"}, {"ticker", "no-guardian"}, {"main-returns"}, {"main-returns", "no-guardian"}};
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));
+    fs::remove_all("CrashDumps");
+    const ChildResult child = RunChild(arguments);
+    EXPECT_EQ(child.exitCode, kCrashExitCode) << "signal " << child.signal << "\n" << child.err;
+    const Ticks ticks = CountTicks(child.out);
+    EXPECT_TRUE(ticks.crashed) << child.out;
+    EXPECT_GE(ticks.before, 2) << "the ticker did not run:\n" << child.out;
+    EXPECT_EQ(ticks.late, 0) << child.out;
+    EXPECT_EQ(child.out.find("main returns"), std::string::npos);
+    const std::vector<fs::path> dumps = Dumps();
+    ASSERT_EQ(dumps.size(), 1u) << child.err;
+    EXPECT_EQ(child.err, Notice(kName, "./CrashDumps/" + dumps[0].filename().string()));
+    if (arguments.size() == 1) {
+      // Every thread is in the core where it stood: the ticker, the crashing thread.
+      const std::string gdb = GdbOpens(dumps[0]);
+      EXPECT_NE(gdb.find("StartTicker"), std::string::npos) << gdb;
+      EXPECT_NE(gdb.find("WriteThroughNull"), std::string::npos) << gdb;
+    }
+  }
+}
+
+// While the notice waits for the operator, SIGTERM and SIGINT reach none of the
+// program's handlers: the process ends only when the notice is closed, with 237.
+TEST_F(CrashHandlerTest, SigtermAndSigintDuringTheNoticeChangeNothing) {
+  // A display, so the guardian runs the notice program: here the stand-in beside
+  // the test program, which waits for "close-notice".
+  Child child({"signals"}, {"DISPLAY=:0"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists("notice-up") && child.Running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(fs::exists("notice-up")) << "the notice never showed";
+  for (const int signalNumber : {SIGTERM, SIGINT, SIGTERM}) ASSERT_EQ(kill(child.Pid(), signalNumber), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(child.Running()) << "the process ended while the notice was up";
+  WriteFile("close-notice", "");
+  const ChildResult result = child.Wait();
+  EXPECT_EQ(result.exitCode, kCrashExitCode) << "signal " << result.signal;
+  EXPECT_EQ(result.out.find("handler ran"), std::string::npos) << result.out;
+  const std::vector<fs::path> dumps = Dumps();
+  ASSERT_EQ(dumps.size(), 1u) << result.err;
+  EXPECT_EQ(result.err, Notice(kName, "./CrashDumps/" + dumps[0].filename().string()));
 }
 
 // Without a guardian the crashing thread writes what it can itself.
@@ -263,11 +444,17 @@ TEST_F(CrashHandlerTest, AStackOverflowIsLeftToTheDefaultAction) {
   }
 }
 
+// A file name that long is past what Linux allows: the notice names it, and the line
+// after it says that no dump could be written.
 TEST_F(CrashHandlerTest, ANameOf300CharactersIsCutTo259) {
   const ChildResult child = RunChild("long-name");
   EXPECT_EQ(child.exitCode, kCrashExitCode) << "signal " << child.signal;
   const std::string name(259, 'n');
-  const std::string path = NoticedPath(name, child.err);
+  const std::string line =
+      "No crash dump was written: the dump could not be written: the file name is too long.\n";
+  ASSERT_GT(child.err.size(), line.size()) << child.err;
+  EXPECT_EQ(child.err.substr(child.err.size() - line.size()), line);
+  const std::string path = NoticedPath(name, child.err.substr(0, child.err.size() - line.size()));
   ASSERT_FALSE(path.empty()) << child.err;
   EXPECT_EQ(path.rfind("./CrashDumps/" + name + "_", 0), 0u) << path;
   ExpectNamedByCrashTime(fs::path(path), name, child);

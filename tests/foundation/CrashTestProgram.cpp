@@ -1,14 +1,22 @@
 // The crash handler's test program: installs the handler, then crashes the way its
-// one argument names or ("exit") ends normally, or ("guard") checks which modules
-// may replace the handler.
+// first argument names or ("exit") ends normally, or ("guard") checks which modules
+// may replace the handler. A second argument "no-guardian" kills the guardian first.
 #include <dirent.h>
+#include <errno.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +35,8 @@ namespace {
 
 constexpr char kGatewayName[] = "TarvenGateway64.exe";
 
-void WriteThroughNull() {
+// Kept out of line in every build type: the tests look for its frame.
+[[gnu::noipa]] void WriteThroughNull() {
   volatile int* volatile target = nullptr;
   *target = 1;
 }
@@ -79,6 +88,69 @@ void CrashTwoThreadsAtOnce() {
   second.join();
 }
 
+std::int64_t MonotonicMicroseconds() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// One line on standard output, in one write so lines of two threads never mix.
+void Say(const std::string& text) {
+  const std::string line = text + "\n";
+  [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, line.data(), line.size());
+}
+
+// Writes "tick <time>" every 2 ms until the process ends.
+void StartTicker() {
+  std::thread([] {
+    for (;;) {
+      Say("tick " + std::to_string(MonotonicMicroseconds()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }).detach();
+}
+
+// After `delay`, says "crash <time>" and crashes.
+std::thread CrashLater(std::chrono::milliseconds delay) {
+  return std::thread([delay] {
+    std::this_thread::sleep_for(delay);
+    Say("crash " + std::to_string(MonotonicMicroseconds()));
+    WriteThroughNull();
+  });
+}
+
+extern "C" void SayHandled(int) {
+  static const char kLine[] = "handler ran\n";
+  [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, kLine, sizeof kLine - 1);
+  _exit(0);
+}
+
+// The gateway's own way of taking SIGTERM and SIGINT, as a program would: a handler
+// that ends the run normally.
+void TakeStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = SayHandled;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+// A full disk under ./CrashDumps, in a mount namespace of this process alone (the
+// guardian, forked later, shares it); false where that is not allowed.
+bool FillDumpFolder() {
+  if (unshare(CLONE_NEWNS) != 0) return false;
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  mkdir("CrashDumps", 0700);
+  if (mount("tmpfs", "CrashDumps", "tmpfs", 0, "size=64k,mode=0700") != 0) return false;
+  const int filler = open("CrashDumps/filler", O_WRONLY | O_CREAT | O_EXCL, 0600);
+  static const char kBlock[4096] = {};
+  while (write(filler, kBlock, sizeof kBlock) > 0) {
+  }
+  const bool full = errno == ENOSPC;
+  close(filler);
+  return full;
+}
+
 // The guardian is this program's only child process.
 void KillGuardian() {
   const pid_t self = getpid();
@@ -126,7 +198,7 @@ int CheckGuard() {
         "a library takes SIGSEGV before installation");
 
   InstallCrashHandler(kGatewayName, false);
-  for (const int signalNumber : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+  for (const int signalNumber : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGRTMAX}) {
     const std::string name = strsignal(signalNumber);
     const Handler crashHandler = Current(signalNumber);
     Check(crashHandler != SIG_DFL && crashHandler != LibraryHandler,
@@ -163,11 +235,16 @@ int CheckGuard() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  const std::string mode = argv[1];
+  std::string mode = argv[1];
   if (mode == "guard") return CheckGuard();
 
+  if (mode == "full-disk") {
+    if (!FillDumpFolder()) return 77;
+    mode = "segv";
+  }
   const std::string name = mode == "long-name" ? std::string(300, 'n') : kGatewayName;
   InstallCrashHandler(name.c_str(), false);
+  if (argc > 2 && std::string(argv[2]) == "no-guardian") KillGuardian();
 
   if (mode == "segv" || mode == "long-name") WriteThroughNull();
   if (mode == "bus") TouchPastEndOfFile();
@@ -180,6 +257,29 @@ int main(int argc, char** argv) {
   if (mode == "exit") return 0;
   if (mode == "no-guardian") {
     KillGuardian();
+    WriteThroughNull();
+  }
+  if (mode == "ticker") {
+    // The main thread waits in the kernel meanwhile.
+    StartTicker();
+    CrashLater(std::chrono::milliseconds(60)).join();
+  }
+  if (mode == "main-returns") {
+    StartTicker();
+    CrashLater(std::chrono::milliseconds(10)).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    Say("main returns");
+    return 0;
+  }
+  if (mode == "signals") {
+    TakeStopSignals();
+    CrashLater(std::chrono::milliseconds(10)).join();
+  }
+  if (mode == "size-limit") {
+    // Writes past 512 bytes fail with EFBIG instead of raising SIGXFSZ.
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {512, 512};
+    setrlimit(RLIMIT_FSIZE, &limit);
     WriteThroughNull();
   }
   return 3;
