@@ -5,12 +5,14 @@
 #include <QMdiArea>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <ctime>
 
 #include "core/CFIXModerator.h"
 #include "core/CFIXStatusBarManager.h"
 #include "core/CStatusLineHub.h"
 #include "engine/Pelgrane.h"
+#include "foundation/CErrorLogger.h"
 #include "foundation/CUtilityManager.h"
 #include "foundation/CrashHandler.h"
 #include "foundation/ErrorReport.h"
@@ -25,6 +27,7 @@
 #include "ui/InterfaceWaitService.h"
 #include "ui/MainFrameCommands.h"
 #include "ui/ProgramIcon.h"
+#include "ui/QtPlatformStart.h"
 
 namespace {
 
@@ -79,7 +82,9 @@ void CFIXGatewayApp::SetCommandLine(int argc, char** argv) {
 
 int CFIXGatewayApp::Run() {
   if (!InitInstance()) {
-    ExitInstance();
+    const std::string line = StartUpFailureLine();
+    ExitInstance();  // the log's last lines are written by now
+    std::fputs(line.c_str(), stderr);
     return 1;  // a start-up that ends the program is a failure to whoever started it
   }
   m_iLoopExitCode = QApplication::exec();
@@ -90,7 +95,12 @@ bool CFIXGatewayApp::InitInstance() {
   // First of all, before Qt or any other thread exists.
   InstallCrashHandler(kCrashDumpApplicationName, m_bCrashHandlerDisabled);
   if (QApplication::instance() == nullptr) {
-    m_pcQtApplication = std::make_unique<QApplication>(m_iArgc, m_ppArgv);
+    // Qt gets the program's name only: none of its own options (-reverse, -platform,
+    // -platformpluginpath, ...) is taken from the gateway's command line.
+    m_apcQtArgv[0] = (m_ppArgv != nullptr && m_ppArgv[0] != nullptr) ? m_ppArgv[0] : m_szProgramName;
+    m_apcQtArgv[1] = nullptr;
+    m_iQtArgc = 1;
+    m_pcQtApplication = StartQtApplication(m_iQtArgc, m_apcQtArgv);
   }
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
   QApplication::setWindowIcon(ProgramIcon());
@@ -277,6 +287,17 @@ StatusWord CFIXGatewayApp::CheckSingleInstance() {
   // Held for the rest of the run, as the named mutex would be.
   m_pcInstanceLock = std::move(lock);
   return STATUS_OK;
+}
+
+std::string CFIXGatewayApp::StartUpFailureLine() {
+  const std::string head = std::string(kApplicationTitle) + ": start-up failed; ";
+  char folder[kLogFolderPathSize] = {};
+  char file[kLogFileNameSize] = {};
+  CErrorLogger* logger = m_pcUtility ? m_pcUtility->GetErrorLogger() : nullptr;
+  if (m_pcUtility) m_pcUtility->GetLogFolderPath(folder);
+  if (logger != nullptr) logger->GetErrorLogFileName(file);
+  if (folder[0] == '\0' || file[0] == '\0') return head + "no error log could be opened.\n";
+  return head + "the reason is in the error log " + folder + file + "\n";
 }
 
 void CFIXGatewayApp::ShowBox(const std::string& text) {

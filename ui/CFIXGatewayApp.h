@@ -92,11 +92,17 @@ class CFIXGatewayApp {
   // The new-document command: the status view in its frame; false without a main window.
   bool ProcessShellCommand();
   void ShowBox(const std::string& text);
+  // The line on standard error after a failed start-up: the error log to read.
+  std::string StartUpFailureLine();
   // Everything the interface made, after the three singletons are gone.
   void DestroyInterface();
 
   int m_iArgc = 0;
   char** m_ppArgv = nullptr;
+  // What Qt is made from: the program's name alone; Qt keeps the count's address.
+  int m_iQtArgc = 1;
+  char m_szProgramName[14] = "TarvenGateway";
+  char* m_apcQtArgv[2] = {};
   std::string m_strCommandLine;
   CMessageBoxPresenter* m_pcPresenter = nullptr;
   bool m_bCrashHandlerDisabled = false;

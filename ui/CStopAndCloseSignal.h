@@ -1,16 +1,15 @@
 // CStopAndCloseSignal: the outside request to stop and close. SIGTERM (and SIGINT,
 // at a terminal) raise a wake-up descriptor from the signal handler; the interface
 // thread's loop sees it and posts WM_STOP_AND_CLOSE to the main window, whose
-// handling then runs as for any posted message. The earlier handlers come back
-// when this object goes. Made on the interface thread; one at a time.
+// handling then runs as for any posted message. Every later signal is the same
+// request: it is posted once. The handler stays until the process ends, also after
+// this object goes, so a signal during the last of the stop changes nothing.
+// Made on the interface thread; one at a time.
 #pragma once
 
 #include <QObject>
 #include <QSocketNotifier>
-#include <csignal>
 #include <memory>
-
-#include "platform/WakeFd.h"
 
 class CPostedMessageSink;
 
@@ -27,9 +26,7 @@ class CStopAndCloseSignal : public QObject {
   void PostStopAndClose();
 
   CPostedMessageSink* const m_pcMainWindow;
-  WakeFd m_cWake;
   std::unique_ptr<QSocketNotifier> m_pcNotifier;
-  struct sigaction m_stPreviousTerm {};
-  struct sigaction m_stPreviousInt {};
   bool m_bInstalled = false;
+  bool m_bPosted = false;
 };

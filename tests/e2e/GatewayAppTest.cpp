@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
@@ -17,7 +18,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/CFIXModerator.h"
 #include "foundation/CUtilityManager.h"
@@ -147,6 +150,43 @@ TEST(GatewayApp, TheAutomaticStartFillsTheViewsAndSigtermStopsAndClosesTheWindow
     EXPECT_EQ(m_pcFIXModerator.load(), nullptr);
     EXPECT_EQ(m_pcFIXMultiDocViewManager, nullptr);
     EXPECT_EQ(m_pcUtilityManager.load(), nullptr);
+  }
+  fs::current_path(previous);
+  std::error_code ignored;
+  fs::remove_all(pattern, ignored);
+}
+
+// Qt is made from the program's name alone: its own options on the gateway's command
+// line (here -reverse, which would mirror the interface, and -platform) take no
+// effect, and the platform comes from QT_QPA_PLATFORM. The start-up itself may fail:
+// the folder has no site.
+TEST(GatewayApp, QtsOwnCommandLineOptionsTakeNoEffect) {
+  const std::vector<std::vector<std::string>> lines = {{"-reverse"}, {"-platform", "minimal"},
+                                                       {"-reverse", "-platform", "minimal"}};
+  char pattern[] = "/tmp/tarven-app-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path previous = fs::current_path();
+  fs::current_path(pattern);
+  for (const auto& line : lines) {
+    SCOPED_TRACE(::testing::PrintToString(line));
+    std::vector<std::string> texts{"TarvenGateway"};
+    texts.insert(texts.end(), line.begin(), line.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    KeptBoxes boxes;
+    CFIXGatewayApp app;
+    app.SetCommandLine(static_cast<int>(texts.size()), argv.data());
+    app.SetCrashHandlerDisabled(true);
+    app.SetMessageBoxPresenter(&boxes);
+    app.InitInstance();
+    ASSERT_NE(QApplication::instance(), nullptr);
+    EXPECT_EQ(QGuiApplication::platformName(), "offscreen");
+    EXPECT_EQ(QApplication::layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(QCoreApplication::arguments(), QStringList{"TarvenGateway"});
+    // Qt took nothing out of the program's own arguments.
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(argv[i], texts[i].data());
+    app.ExitInstance();
   }
   fs::current_path(previous);
   std::error_code ignored;

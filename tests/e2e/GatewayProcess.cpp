@@ -42,7 +42,8 @@ std::map<std::string, std::string> SiteEnvironment(const std::filesystem::path& 
 
 GatewayProcess::GatewayProcess(const std::filesystem::path& folder,
                                const std::vector<std::string>& arguments,
-                               const std::map<std::string, std::string>& extraEnvironment)
+                               const std::map<std::string, std::string>& extraEnvironment,
+                               const std::vector<std::string>& removedEnvironment)
     : folder_(folder) {
   // Everything the child needs is made before the fork: after it only exec-safe calls.
   std::map<std::string, std::string> environment;
@@ -54,6 +55,7 @@ GatewayProcess::GatewayProcess(const std::filesystem::path& folder,
   environment.erase("TARVEN_ENGINE_SCRIPT");
   for (const auto& [name, value] : SiteEnvironment(folder)) environment[name] = value;
   for (const auto& [name, value] : extraEnvironment) environment[name] = value;
+  for (const std::string& name : removedEnvironment) environment.erase(name);
   std::vector<std::string> environmentTexts;
   for (const auto& [name, value] : environment) environmentTexts.push_back(name + "=" + value);
   std::vector<char*> envp;

@@ -23,8 +23,11 @@ std::map<std::string, std::string> SiteEnvironment(const std::filesystem::path& 
 
 class GatewayProcess {
  public:
+  // `removedEnvironment` names variables the child does not get, the site's included.
   GatewayProcess(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& extraEnvironment = {});
+                 const std::map<std::string, std::string>& extraEnvironment = {},
+                 const std::vector<std::string>& removedEnvironment = {});
+  pid_t Pid() const { return pid_; }
   ~GatewayProcess();
   GatewayProcess(const GatewayProcess&) = delete;
   GatewayProcess& operator=(const GatewayProcess&) = delete;

@@ -2,9 +2,13 @@
 // from the demo site, under Qt's offscreen platform.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -114,6 +118,14 @@ TEST_F(GatewayRun, OtherCommandLinesStartNothing) {
   }
 }
 
+// The last line of a text, without its line end.
+std::string LastLine(const std::string& text) {
+  std::string trimmed = text;
+  while (!trimmed.empty() && trimmed.back() == '\n') trimmed.pop_back();
+  const auto newline = trimmed.rfind('\n');
+  return newline == std::string::npos ? trimmed : trimmed.substr(newline + 1);
+}
+
 TEST_F(GatewayRun, AMissingStartupFileEndsStartUpWithItsLinesAndAFailureExit) {
   const fs::path site = Site("nostartup");
   fs::remove(site / "StartupConfig.xml");
@@ -131,6 +143,123 @@ TEST_F(GatewayRun, AMissingStartupFileEndsStartUpWithItsLinesAndAFailureExit) {
                               &missing))
       << "missing " << missing << "\n" << Joined(lines);
   EXPECT_FALSE(HasLineEndingWith(lines, "Starting the TARVEN Gateway..."));
+}
+
+// Whoever started the gateway learns on its terminal where to read why the start-up
+// failed: one line that names the error log, which holds the failure.
+TEST_F(GatewayRun, AFailedStartUpNamesTheErrorLogOnStandardError) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"a missing start-up file", [](const fs::path& site) { fs::remove(site / "StartupConfig.xml"); }},
+      {"a broken application file",
+       [](const fs::path& site) {
+         std::ofstream(site / "ApplicationConfig.xml", std::ios::trunc) << "<ApplicationConfig><unclosed>";
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const fs::path site = Site("failed" + std::to_string(&test - cases.data()));
+    test.spoil(site);
+    GatewayProcess gateway(site, {});
+    EXPECT_EQ(gateway.WaitForExit(), 1) << gateway.Stderr();
+    std::vector<fs::path> logs;
+    for (const auto& entry : fs::directory_iterator(site / "FixLogs")) logs.push_back(entry.path());
+    ASSERT_EQ(logs.size(), 1u);
+    const fs::path log = fs::canonical(logs[0]);
+    EXPECT_EQ(LastLine(gateway.Stderr()),
+              "TarvenGateway: start-up failed; the reason is in the error log " + log.string())
+        << gateway.Stderr();
+    EXPECT_TRUE(HasLineEndingWith(gateway.LogLines(), "InitializeFIXGatewayModerator failed."))
+        << Joined(gateway.LogLines());
+  }
+}
+
+// Without a display Qt cannot start and would abort; that is one line on standard
+// error naming what is missing, exit 1, and no crash dump. A platform that fails to
+// start for another reason is no crash either.
+TEST_F(GatewayRun, NoDisplayIsOneLineAndExit1NotACrash) {
+  const std::vector<std::string> allDisplays = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> environment;
+    std::vector<std::string> removed;
+    std::string line;
+  };
+  const std::string noDisplay =
+      "TarvenGateway: no display to show the window on: set DISPLAY (or WAYLAND_DISPLAY), or "
+      "QT_QPA_PLATFORM=offscreen or QT_QPA_PLATFORM=vnc, or start it with scripts/run.sh, which "
+      "brings a display of its own.";
+  const std::vector<Case> cases = {
+      {"nothing set", {}, allDisplays, noDisplay},
+      {"all empty", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, {}, noDisplay},
+      {"a platform Qt does not have", {{"QT_QPA_PLATFORM", "nosuchplatform"}}, {},
+       "TarvenGateway: the display could not be opened (QT_QPA_PLATFORM=nosuchplatform): check "
+       "DISPLAY or QT_QPA_PLATFORM, or start it with scripts/run.sh."},
+      {"a display nobody serves", {{"DISPLAY", ":5917"}}, {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+       "TarvenGateway: the display could not be opened (DISPLAY=:5917): check DISPLAY or "
+       "QT_QPA_PLATFORM, or start it with scripts/run.sh."},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const fs::path site = Site("display" + std::to_string(&test - cases.data()));
+    GatewayProcess gateway(site, {"auto"}, test.environment, test.removed);
+    EXPECT_EQ(gateway.WaitForExit(), 1) << gateway.Stderr();
+    EXPECT_EQ(LastLine(gateway.Stderr()), test.line) << gateway.Stderr();
+    EXPECT_FALSE(fs::exists(site / "CrashDumps"));
+    EXPECT_FALSE(fs::exists(site / "FixLogs")) << "start-up went on";
+  }
+}
+
+// A second SIGTERM or SIGINT while the gateway stops is the same request: the stop
+// runs to its end and the program ends with 0, never by the signal. Two at once, two
+// 1 ms apart, and one every millisecond until the end; each a few rounds, since
+// where a signal lands in the stop varies.
+TEST_F(GatewayRun, MoreStopSignalsDuringTheStopAreTheSameRequest) {
+  struct Case {
+    const char* what;
+    std::chrono::microseconds gap;
+    bool untilTheEnd;
+  };
+  const std::vector<Case> cases = {
+      {"two at once", std::chrono::microseconds(0), false},
+      {"two 1 ms apart", std::chrono::microseconds(1000), false},
+      {"one every millisecond until the end", std::chrono::microseconds(1000), true},
+  };
+  for (const Case& test : cases) {
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE(std::string(test.what) + ", round " + std::to_string(round));
+      const fs::path site = Site("stop" + std::to_string(&test - cases.data()) + "-" + std::to_string(round));
+      GatewayProcess gateway(site, {"auto"});
+      ASSERT_TRUE(gateway.WaitForLogLine("Successfully Started the ULMA-TARVEN Gateway."))
+          << gateway.Stderr();
+      const pid_t pid = gateway.Pid();
+      // Sent with kill() directly: the process is not reaped until WaitForExit.
+      const int second = round % 2 == 0 ? SIGINT : SIGTERM;
+      kill(pid, SIGTERM);
+      std::this_thread::sleep_for(test.gap);
+      kill(pid, second);
+      if (test.untilTheEnd) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // Looked at without reaping, so the pid is never another process's.
+        auto ended = [pid] {
+          siginfo_t info{};
+          return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                 info.si_pid == pid;
+        };
+        while (!ended() && std::chrono::steady_clock::now() < deadline) {
+          kill(pid, second);
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+      EXPECT_EQ(gateway.WaitForExit(), 0) << gateway.Stderr();
+      EXPECT_TRUE(HasLinesInOrder(gateway.LogLines(), {"Successfully Started the ULMA-TARVEN Gateway.",
+                                                       "| Thread terminated. |"}))
+          << Joined(gateway.LogLines());
+    }
+  }
 }
 
 TEST_F(GatewayRun, TheAgentFromTheRegistryGetsTheOpeningRequestsAndTheAgentLines) {

@@ -1,0 +1,59 @@
+#include "ui/QtPlatformStart.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr char kProgram[] = "TarvenGateway";
+
+bool IsSet(const char* value) { return value != nullptr && value[0] != '\0'; }
+
+void EndWithLine(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stderr);
+  std::fflush(stderr);
+  // Nothing of the gateway is made yet and Qt may be half made: no clean-up runs.
+  _exit(1);
+}
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// Qt's fatal message during the construction is its platform failing to start.
+void PlatformStartMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg) {
+    if (g_previousHandler != nullptr) g_previousHandler(type, context, text);
+    return;
+  }
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  std::string line = std::string(kProgram) + ": the display could not be opened (";
+  line += IsSet(platform) ? std::string("QT_QPA_PLATFORM=") + platform
+                          : std::string("DISPLAY=") + (IsSet(std::getenv("DISPLAY")) ? std::getenv("DISPLAY") : "");
+  // Qt's own warnings before this one name the cause.
+  (void)text;
+  line += "): check DISPLAY or QT_QPA_PLATFORM, or start it with scripts/run.sh.";
+  EndWithLine(line);
+}
+
+}  // namespace
+
+std::string MissingDisplayLine(const char* display, const char* waylandDisplay,
+                               const char* qtPlatform) {
+  if (IsSet(display) || IsSet(waylandDisplay) || IsSet(qtPlatform)) return {};
+  return std::string(kProgram) +
+         ": no display to show the window on: set DISPLAY (or WAYLAND_DISPLAY), or "
+         "QT_QPA_PLATFORM=offscreen or QT_QPA_PLATFORM=vnc, or start it with scripts/run.sh, "
+         "which brings a display of its own.";
+}
+
+std::unique_ptr<QApplication> StartQtApplication(int& argc, char** argv) {
+  const std::string missing = MissingDisplayLine(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                                                 std::getenv("QT_QPA_PLATFORM"));
+  if (!missing.empty()) EndWithLine(missing);
+  g_previousHandler = qInstallMessageHandler(PlatformStartMessages);
+  auto application = std::make_unique<QApplication>(argc, argv);
+  qInstallMessageHandler(g_previousHandler);
+  g_previousHandler = nullptr;
+  return application;
+}
