@@ -75,12 +75,12 @@ void WriteNoDumpLine(const CrashReasonText& why) {
 void CrashSignalHandler(int signalNumber, siginfo_t* info, void* context) {
   // Another thread handles a crash and ends the process.
   if (g_crashCounter.fetch_add(1) + 1 > 1) ParkCrashingThread();
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
   // Nothing else of the program runs from here on: no return from main, no other
   // handler, no clean-up; the dump shows every thread where it stood.
   StopOtherThreads();
 
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
   std::int64_t offset = g_utcOffsetSeconds;
   AskGuardianForUtcOffset(g_guardianSocket, static_cast<std::int64_t>(now.tv_sec), &offset);
   const std::int64_t localMilliseconds =
