@@ -329,14 +329,24 @@ TEST_F(GatewayRun, MissingRegistryValuesAreWrittenBackAsZero) {
 
 #ifndef TARVEN_SANITIZER_BUILD
 // A crash signal in the running gateway: the guardian's core of the whole process in
-// CrashDumps, the notice naming it, and the crash's exit code.
+// CrashDumps, the notice naming it, and the crash's exit code, whatever signals come
+// meanwhile.
 TEST_F(GatewayRun, ACrashWritesTheDumpShowsTheNoticeAndEndsWith237) {
   const fs::path site = Site("crash");
   GatewayProcess gateway(site, {"auto"});
   ASSERT_TRUE(gateway.WaitForLogLine("Successfully Started the ULMA-TARVEN Gateway."))
       << gateway.Stderr();
   gateway.Signal(SIGSEGV);
+  // While the core is written, stop requests reach none of the gateway's handlers:
+  // no stop-and-close runs, the exit code stays the crash's.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+    kill(gateway.Pid(), i % 2 == 0 ? SIGTERM : SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_EQ(gateway.WaitForExit(std::chrono::seconds(60)), 237) << gateway.Stderr();
+  EXPECT_FALSE(HasLineEndingWith(gateway.LogLines(), "| Thread terminated. |"))
+      << Joined(gateway.LogLines());
 
   std::vector<fs::path> dumps;
   for (const auto& entry : fs::directory_iterator(site / "CrashDumps")) dumps.push_back(entry.path());
