@@ -155,8 +155,8 @@ TEST(MainFrame, TheMenusHoldEveryItemWithItsTextAndTheKeys) {
   CMainFrame& frame = site.Frame();
   EXPECT_EQ(TextOf(frame, ID_FIXMAIN_START_MENU), "&Start         \tF5");
   EXPECT_EQ(TextOf(frame, ID_FIXMAIN_STOP_MENU), "St&op          \tF6");
-  EXPECT_EQ(frame.Action(ID_FIXMAIN_START_MENU)->shortcut(), QKeySequence(Qt::Key_F5));
-  EXPECT_EQ(frame.Action(ID_FIXMAIN_STOP_MENU)->shortcut(), QKeySequence(Qt::Key_F6));
+  EXPECT_EQ(frame.KeyAction(ID_FIXMAIN_START_MENU)->shortcut(), QKeySequence(Qt::Key_F5));
+  EXPECT_EQ(frame.KeyAction(ID_FIXMAIN_STOP_MENU)->shortcut(), QKeySequence(Qt::Key_F6));
   const std::vector<std::pair<MainMenuPopup, std::vector<std::string>>> menus = {
       {MainMenuPopup::Gateway, {"&Start         \tF5", "St&op          \tF6", "&Close"}},
       {MainMenuPopup::Logs,
@@ -232,6 +232,78 @@ TEST(MainFrame, ACommandChecksItsRuleWhenItRunsWhateverTheMenuLastShowed) {
   QTest::keyClick(&site.Frame(), Qt::Key_F6);
   EXPECT_TRUE(site.Boxes().asked.empty());
   EXPECT_FALSE(Logged(site.LogLines(), "OnStartFIXGateway failed."));
+}
+
+// The request worker sets running, and the recovery check idle, without the frame
+// hearing of it: the key must follow the state at once, not at the next tick.
+TEST(MainFrame, TheKeysFollowAStateSetOnAnotherThreadAtOnce) {
+  struct Case {
+    std::uint32_t before, after;
+    Qt::Key key;
+    bool started, asked;
+  };
+  const Case cases[] = {
+      {GATEWAY_STATE_STARTING, GATEWAY_STATE_RUNNING, Qt::Key_F6, false, true},
+      {GATEWAY_STATE_STARTING, GATEWAY_STATE_IDLE, Qt::Key_F5, true, false},
+      {GATEWAY_STATE_RUNNING, GATEWAY_STATE_IDLE, Qt::Key_F5, true, false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(testing::Message() << row.before << " to " << row.after << " key " << row.key);
+    MainFrameSite site;
+    CFIXModerator& moderator = site.Moderator();
+    ShowActive(site.Frame());
+    moderator.SetGatewayState(row.before);
+    site.Frame().UpdateCommandStates();
+    std::thread([&] { moderator.SetGatewayState(row.after); }).join();
+    QTest::keyClick(&site.Frame(), row.key);
+    EXPECT_EQ(moderator.GetGatewayState(), row.started ? GATEWAY_STATE_STARTING : row.after);
+    EXPECT_EQ(site.Boxes().asked.size(), row.asked ? 1U : 0U);
+  }
+}
+
+// The frame's modeless dialogs pass F5 and F6 on to it; a modal dialog does not.
+TEST(MainFrame, TheKeysReachTheFrameFromItsModelessDialogsOnly) {
+  for (const std::uint32_t command : {ID_LOG_GENERATE_INFO_MENU,
+                                      ID_BROADCAST_CONNECT_DISCONNECT_MENU,
+                                      ID_NEWS_BROADCAST_CONNECT_DISCONNECT_MENU}) {
+    SCOPED_TRACE(command);
+    MainFrameSite site;
+    CFIXModerator& moderator = site.Moderator();
+    site.SetBCastEnable(1);
+    PostDealerEvent(site.Frame(), 1);  // the news item needs the news flag
+    ShowActive(site.Frame());
+    moderator.SetGatewayState(GATEWAY_STATE_RUNNING);
+    site.Frame().ExecuteCommand(command);
+    QDialog* dialog = nullptr;
+    for (QDialog* child : site.Frame().findChildren<QDialog*>()) {
+      if (child->isVisible()) dialog = child;
+    }
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return QApplication::activeWindow() == dialog; }));
+    QWidget* focus = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
+
+    QTest::keyClick(focus, Qt::Key_F6);
+    EXPECT_EQ(site.Boxes().asked, std::vector<std::string>{kStopQuestion});
+    moderator.SetGatewayState(GATEWAY_STATE_IDLE);
+    QTest::keyClick(focus, Qt::Key_F5);
+    EXPECT_EQ(moderator.GetGatewayState(), GATEWAY_STATE_STARTING);
+  }
+  MainFrameSite site;
+  CFIXModerator& moderator = site.Moderator();
+  ShowActive(site.Frame());
+  moderator.SetGatewayState(GATEWAY_STATE_RUNNING);
+  bool sawModal = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    sawModal = ServeUntil([&] { return QApplication::activeWindow() == modal; });
+    QTest::keyClick(modal, Qt::Key_F6);
+    modal->close();
+  });
+  site.Frame().ExecuteCommand(ID_DISCONNECT_CLIENT_MENU);
+  EXPECT_TRUE(sawModal);
+  EXPECT_TRUE(site.Boxes().asked.empty());
+  EXPECT_EQ(moderator.GetGatewayState(), GATEWAY_STATE_RUNNING);
 }
 
 // --- Stop --------------------------------------------------------------------------
