@@ -108,6 +108,19 @@ TEST(ConnectionLogView, RowKeysAndTextsInBothModes) {
   }
 }
 
+// A window opened in session mode has the Session ID column; a record that arrived
+// outside session mode leaves the cell empty.
+TEST(ConnectionLogView, TheSessionIdIsShownOnlyForRecordsThatArrivedInSessionMode) {
+  LogSite site;
+  CFIXConnectionLogView view(true);
+  const UIConnectionStatus keyed = Record("G1", "D1", 1, "S1");
+  ASSERT_EQ(view.RefreshConnectionLogView(&keyed, kKeyMode), STATUS_OK);
+  FeedAndWait(view, {Record("G2", "D2", 1, "S2")}, kSessionMode);
+  std::vector<std::string> rows = ShownRows(view.Rows());
+  rows.pop_back();
+  EXPECT_EQ(rows, (std::vector<std::string>{"G1|D1|Logged in|", "G2|D2|Logged in|S2"}));
+}
+
 TEST(ConnectionLogView, TheEventsWallTimeIsShownInSummerAsInWinter) {
   LogSite site;
   ScopedTimeZone zone("Europe/Berlin");
