@@ -91,7 +91,7 @@ class CMainFrame : public QMainWindow {
   // The handling of one posted message; the record is freed on every path.
   std::intptr_t HandlePostedMessage(PostedMessage& message);
 
-  // Empty: keep the stored version. Always STATUS_OK.
+  // Empty: keep the stored version; any other text is stored trimmed. Always STATUS_OK.
   StatusWord SetApplicationTitle(const std::string& version);
   // Code 0 greys the NonTransactional item for the rest of the run. Always STATUS_OK.
   StatusWord DisableNonTransactionalRecoveryMenu(short code);

@@ -546,19 +546,22 @@ TEST(MainFrame, AClosedMessageMarksItsWindowClosedAndOffersItsCommandAgain) {
 TEST(MainFrame, TheTitleShowsTheEnginesVersionTrimmedOnceReportedAndKeepsIt) {
   MainFrameSite site;
   CMainFrame& frame = site.Frame();
+  const std::string withoutVersion = "TarvenGateway [TARVEN Gateway North] [L1]";
   frame.SetApplicationTitle("");
-  EXPECT_EQ(frame.windowTitle().toStdString(), "TarvenGateway [TARVEN Gateway North] [L1]");
+  EXPECT_EQ(frame.windowTitle().toStdString(), withoutVersion);
   EngineSimulator::ReportVersion("  5.1.0 \t");
   ASSERT_TRUE(EngineSimulator::WaitUntilDelivered());
   const std::string withVersion = "TarvenGateway [TARVEN Gateway North] Ver [5.1.0] [L1-E]";
   EXPECT_TRUE(ServeUntil([&] { return frame.windowTitle().toStdString() == withVersion; }))
       << frame.windowTitle().toStdString();
   frame.SetApplicationTitle("");
-  frame.SetApplicationTitle("   ");
   EXPECT_EQ(frame.windowTitle().toStdString(), withVersion);
+  // A version of blanks only is stored trimmed, that is empty: no version again.
+  frame.SetApplicationTitle("   ");
+  EXPECT_EQ(frame.windowTitle().toStdString(), withoutVersion);
   m_pcFIXModerator.store(nullptr);
   frame.SetApplicationTitle("6.0");
-  EXPECT_EQ(frame.windowTitle().toStdString(), withVersion);
+  EXPECT_EQ(frame.windowTitle().toStdString(), withoutVersion);
   m_pcFIXModerator.store(&site.Moderator());
 }
 
