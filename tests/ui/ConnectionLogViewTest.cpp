@@ -337,6 +337,26 @@ TEST(ChildFrames, EscAndCtrlF4CloseALogWindowAndPostItsMessageOnceWhileTheStatus
   EXPECT_EQ(windows.posted.messages.size(), 2u);
 }
 
+// Esc closes a log window whatever modifier is held with it, in the view or the frame.
+TEST(ChildFrames, EscWithAnyModifierClosesALogWindow) {
+  const Qt::KeyboardModifiers modifiers[] = {Qt::ShiftModifier, Qt::ControlModifier,
+                                             Qt::AltModifier,
+                                             Qt::ShiftModifier | Qt::ControlModifier};
+  for (const Qt::KeyboardModifiers modifier : modifiers) {
+    for (const bool toFrame : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "modifiers " << modifier.toInt() << " frame " << toFrame);
+      OpenWindows windows;
+      CFIXConnectionLogView* log = windows.OpenConnectionLog();
+      ASSERT_NE(log, nullptr);
+      QPointer<QMdiSubWindow> frame = FrameOf(log);
+      PressKey(toFrame ? static_cast<QWidget*>(frame.data()) : log, Qt::Key_Escape, modifier);
+      ServePending();
+      EXPECT_TRUE(frame.isNull());
+      EXPECT_EQ(windows.posted.messages, std::vector<std::uint32_t>{WM_CONNECTION_LOG_CLOSED});
+    }
+  }
+}
+
 TEST(ChildFrames, ClosingTheConnectionLogWhileRecordsAreQueuedFreesThemAndLeavesNoThread) {
   OpenWindows windows;
   const int threadsBefore = ThreadCount();
