@@ -17,6 +17,7 @@
 #include "foundation/CThreadSafePtrList.h"
 #include "ui/CFIXDialogManagerWindows.h"
 #include "ui/CPostedMessageEvent.h"
+#include "ui/DialogIcons.h"
 #include "ui/DialogUnitLayout.h"
 
 namespace {
@@ -115,6 +116,7 @@ void CConnectionHistoryDlg::RunModal() {
 }
 
 bool CConnectionHistoryDlg::OnInitDialog() {
+  setWindowIcon(ConnectionHistoryIcon());
   FillGroupCombo();
   m_pcGroupCombo->setCurrentIndex(m_pcGroupCombo->count() > 0 ? 0 : -1);
   m_pcHistoryList->setShowGrid(true);

@@ -18,6 +18,7 @@
 #include "ui/CFIXDialogManagerWindows.h"
 #include "ui/CPostedMessageEvent.h"
 #include "ui/CQtMessageBoxPrompter.h"
+#include "ui/DialogIcons.h"
 #include "ui/DialogUnitLayout.h"
 
 namespace {
@@ -113,6 +114,7 @@ void CUserwiseThrottlingConfiguration::RunModal() {
 }
 
 bool CUserwiseThrottlingConfiguration::OnInitDialog() {
+  setWindowIcon(ThrottlingIcon());
   if (FillDealerCombo() == STATUS_FAILED) return true;
   m_pcDealerCombo->setCurrentIndex(m_pcDealerCombo->count() > 0 ? 0 : -1);
   RefreshThrottlingInfo();
