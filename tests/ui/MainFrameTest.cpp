@@ -565,6 +565,41 @@ TEST(MainFrame, TheTitleShowsTheEnginesVersionTrimmedOnceReportedAndKeepsIt) {
   m_pcFIXModerator.store(&site.Moderator());
 }
 
+// Nothing but the frame writes its title, so painting needs no refresh of it; the MDI
+// area adds a maximised log window's title to it, as an MDI frame does, and takes it
+// away again.
+TEST(MainFrame, TheTitleKeepsItsFormThroughTheLogWindowsAndAVersionReportedMeanwhile) {
+  MainFrameSite site;
+  CMainFrame& frame = site.Frame();
+  frame.resize(800, 600);
+  frame.show();
+  site.Moderator().SetGatewayState(GATEWAY_STATE_RUNNING);
+  frame.ExecuteCommand(ID_FIXMAIN_CONNECTIONLOGS_MENU);
+  frame.ExecuteCommand(ID_LOGS_SEQUENCENUMBERLOG);
+  const QString base = QStringLiteral("TarvenGateway [TARVEN Gateway North] [L1]");
+  QMdiSubWindow* log = nullptr;
+  for (QMdiSubWindow* window : frame.MdiArea()->subWindowList()) {
+    window->widget()->repaint();
+    if (window->windowTitle() == "Connection Log View.") log = window;
+  }
+  ServePending();
+  EXPECT_EQ(frame.windowTitle(), base);
+  ASSERT_NE(log, nullptr);
+  log->showMaximized();
+  ServePending();
+  EXPECT_EQ(frame.windowTitle(), base + " - [Connection Log View.]");
+  EngineSimulator::ReportVersion("5.1.0");
+  ASSERT_TRUE(EngineSimulator::WaitUntilDelivered());
+  const QString withVersion =
+      QStringLiteral("TarvenGateway [TARVEN Gateway North] Ver [5.1.0] [L1-E]");
+  EXPECT_TRUE(ServeUntil(
+      [&] { return frame.windowTitle() == withVersion + " - [Connection Log View.]"; }))
+      << frame.windowTitle().toStdString();
+  log->close();
+  ServePending();
+  EXPECT_EQ(frame.windowTitle(), withVersion);
+}
+
 TEST(MainFrame, RecoveryCodeZeroFromTheEngineGreysNonTransactionalForTheRestOfTheRun) {
   MainFrameSite site;
   CMainFrame& frame = site.Frame();
