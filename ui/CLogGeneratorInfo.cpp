@@ -196,7 +196,7 @@ bool CLogGeneratorInfo::ApplyBcastLogConfig() {
   CopyBoundedText(userIdField, userId);
   SetBCASTLOGConfig(1, userIdField, DecimalValue(m_strMarketSegmentId.trimmed()),
                     DecimalValue(m_strToken.trimmed()));
-  m_stAppliedBcastLog = {1, QString::fromStdString(userId), m_strMarketSegmentId.trimmed(),
+  m_stAppliedBcastLog = {1, m_strUserId.trimmed(), m_strMarketSegmentId.trimmed(),
                          m_strToken.trimmed()};
   return true;
 }

@@ -1,8 +1,9 @@
 // CLogGeneratorInfo: the engine's log switches, its broadcast-log filter and the
 // drainer log's file size. Modeless: made once, it loads the engine's settings when
 // made; OK applies them to the engine and hides it, Cancel reloads them from the
-// engine (and shows the broadcast-log filter last given to it), Esc and the close box show again what was last loaded or taken. Message
-// boxes go through the prompter. Interface thread only.
+// engine (and shows the broadcast-log filter last given to it), Esc and the close
+// box show again what was last loaded or taken. Message boxes go through the
+// prompter. Interface thread only.
 #pragma once
 
 #include <QDialog>

@@ -152,7 +152,9 @@ void CMainFrame::OnTimer(std::uint32_t timerId) {
 
 StatusWord CMainFrame::SetApplicationTitle(const std::string& version) {
   // Any version given is stored trimmed, so one of blanks only clears it.
-  if (!version.empty()) m_strEngineVersion = QString::fromStdString(version).trimmed().toStdString();
+  if (!version.empty()) {
+    m_strEngineVersion = QString::fromStdString(version).trimmed().toStdString();
+  }
   CFIXModerator* moderator = m_pcFIXModerator.load();
   if (moderator == nullptr) return STATUS_OK;
   char name[sizeof(ApplicationConstants::VXNAME) + 1] = {};

@@ -205,7 +205,9 @@ std::optional<std::int32_t> CUserwiseThrottlingConfiguration::StoredThreshold(
   if (m_pcThrottlingTable == nullptr) return std::nullopt;
   std::lock_guard lock(*m_pcThrottlingTable);
   void* value = nullptr;
-  if (!m_pcThrottlingTable->Lookup(dealerId.c_str(), value) || value == nullptr) return std::nullopt;
+  if (!m_pcThrottlingTable->Lookup(dealerId.c_str(), value) || value == nullptr) {
+    return std::nullopt;
+  }
   const std::int32_t threshold = static_cast<const DealerThrottlingInfo*>(value)->threshold;
   return threshold;
 }
