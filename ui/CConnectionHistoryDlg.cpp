@@ -1,11 +1,13 @@
 #include "ui/CConnectionHistoryDlg.h"
 
+#include <QByteArray>
 #include <QDebug>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <string>
+#include <string_view>
 
 #include "core/CFIXConnectionInfoManager.h"
 #include "core/CFIXModerator.h"
@@ -15,6 +17,7 @@
 #include "foundation/CThreadSafePtrList.h"
 #include "ui/CFIXDialogManagerWindows.h"
 #include "ui/CPostedMessageEvent.h"
+#include "ui/DialogIcons.h"
 #include "ui/DialogUnitLayout.h"
 
 namespace {
@@ -24,23 +27,26 @@ constexpr std::size_t kDealerIdLength = 15;
 constexpr std::size_t kAddressLength = 32;
 constexpr int kColumnWidths[ConnectionHistoryModel::ColumnCount] = {65, 100, 102, 82};
 
-template <std::size_t N>
-QString TextOf(const char (&field)[N]) {
-  const std::string_view text = FieldText(field);
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+// Keys stay the engine's bytes; only what is shown is decoded, byte for character.
+QString ShownText(std::string_view bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// The list shows its items in upper case, sorted; the item keeps the text it was
+QByteArray KeyBytes(std::string_view bytes) {
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The list shows its items in upper case, sorted; the item keeps the bytes it was
 // stored under, so a look-up finds it whatever the case shown.
-void AddSortedUpperCase(QComboBox& list, const QString& text, const QString& key) {
-  const QString shown = text.toUpper();
+void AddSortedUpperCase(QComboBox& list, std::string_view text, std::string_view key) {
+  const QString shown = ShownText(text).toUpper();
   int at = 0;
   while (at < list.count() && list.itemText(at) <= shown) ++at;
-  list.insertItem(at, shown, key);
+  list.insertItem(at, shown, KeyBytes(key));
 }
 
 std::string KeyOf(const QComboBox& list, std::size_t maxLength) {
-  return list.currentData().toString().toStdString().substr(0, maxLength);
+  return list.currentData().toByteArray().toStdString().substr(0, maxLength);
 }
 
 QComboBox* MakeCombo(QWidget* dialog, const char* name) {
@@ -110,6 +116,7 @@ void CConnectionHistoryDlg::RunModal() {
 }
 
 bool CConnectionHistoryDlg::OnInitDialog() {
+  setWindowIcon(ConnectionHistoryIcon());
   FillGroupCombo();
   m_pcGroupCombo->setCurrentIndex(m_pcGroupCombo->count() > 0 ? 0 : -1);
   m_pcHistoryList->setShowGrid(true);
@@ -147,10 +154,7 @@ StatusWord CConnectionHistoryDlg::FillGroupCombo() {
     std::string groupId;
     void* list = nullptr;
     groups->GetNextAssoc(position, groupId, list);
-    if (list != nullptr) {
-      const QString key = QString::fromStdString(groupId);
-      AddSortedUpperCase(*m_pcGroupCombo, key, key);
-    }
+    if (list != nullptr) AddSortedUpperCase(*m_pcGroupCombo, groupId, groupId);
   }
   return STATUS_OK;
 }
@@ -180,9 +184,9 @@ StatusWord CConnectionHistoryDlg::FillDealerCombo() {
   while (position != nullptr) {
     const auto* entry = static_cast<const GroupDealerEntry*>(entries->GetNext(position));
     if (entry == nullptr) continue;
-    const QString dealerId = TextOf(entry->dealerId);
-    if (m_pcDealerCombo->findText(dealerId, Qt::MatchFixedString) >= 0) continue;
-    AddSortedUpperCase(*m_pcDealerCombo, dealerId, TextOf(entry->dealerKey));
+    const std::string_view dealerId = FieldText(entry->dealerId);
+    if (m_pcDealerCombo->findText(ShownText(dealerId), Qt::MatchFixedString) >= 0) continue;
+    AddSortedUpperCase(*m_pcDealerCombo, dealerId, FieldText(entry->dealerKey));
   }
   m_pcDealerCombo->setCurrentIndex(m_pcDealerCombo->count() > 0 ? 0 : -1);
   OnCbnSelchangeDealerId();

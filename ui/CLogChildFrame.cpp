@@ -16,7 +16,8 @@ CLogChildFrame::CLogChildFrame(QWidget* view, ViewContextPointer context, QWidge
 }
 
 bool CLogChildFrame::IsCloseKey(const QKeyEvent& key) {
-  if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier) return true;
+  // Esc is any press of the key, whatever modifier is held with it.
+  if (key.key() == Qt::Key_Escape) return true;
   return key.key() == Qt::Key_F4 && key.modifiers() == Qt::ControlModifier;
 }
 

@@ -1,7 +1,8 @@
 // CLogChildFrame: the frame of a log window (connection log, sequence-number log).
-// No minimise or maximise box; the close box, Ctrl+F4 and Esc (while the frame or
-// its view has the focus; the key goes no further) close it. The frame's closing
-// steps run exactly once, then the frame and its view are destroyed.
+// No minimise or maximise box; the close box, Ctrl+F4 and Esc with or without a
+// modifier (while the frame or its view has the focus; the key goes no further)
+// close it. The frame's closing steps run exactly once, then the frame and its view
+// are destroyed.
 // Interface thread only.
 #pragma once
 

@@ -183,6 +183,7 @@ bool CLogGeneratorInfo::ApplyBcastLogConfig() {
   char userIdField[16] = {};
   if (m_nBcastLog == 0) {
     SetBCASTLOGConfig(0, userIdField, 0, 0);
+    m_stAppliedBcastLog = {};
     return true;
   }
   const std::string userId = m_strUserId.trimmed().toStdString();
@@ -195,11 +196,19 @@ bool CLogGeneratorInfo::ApplyBcastLogConfig() {
   CopyBoundedText(userIdField, userId);
   SetBCASTLOGConfig(1, userIdField, DecimalValue(m_strMarketSegmentId.trimmed()),
                     DecimalValue(m_strToken.trimmed()));
+  m_stAppliedBcastLog = {1, m_strUserId.trimmed(), m_strMarketSegmentId.trimmed(),
+                         m_strToken.trimmed()};
   return true;
 }
 
 void CLogGeneratorInfo::OnBnClickedCancel() {
   LoadLogGenerateConfig();
+  // A ticked BCAST LOG was taken at its click; the engine holds the filter last given.
+  m_nBcastLog = m_stAppliedBcastLog.enabled;
+  m_strUserId = m_stAppliedBcastLog.userId;
+  m_strMarketSegmentId = m_stAppliedBcastLog.marketSegmentId;
+  m_strToken = m_stAppliedBcastLog.token;
+  EnableBcastLogInputs();
   EnableFileSize();
   UpdateData(false);
   hide();

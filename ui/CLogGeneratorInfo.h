@@ -1,8 +1,9 @@
 // CLogGeneratorInfo: the engine's log switches, its broadcast-log filter and the
 // drainer log's file size. Modeless: made once, it loads the engine's settings when
 // made; OK applies them to the engine and hides it, Cancel reloads them from the
-// engine, Esc and the close box show again what was last loaded or taken. Message
-// boxes go through the prompter. Interface thread only.
+// engine (and shows the broadcast-log filter last given to it), Esc and the close
+// box show again what was last loaded or taken. Message boxes go through the
+// prompter. Interface thread only.
 #pragma once
 
 #include <QDialog>
@@ -76,6 +77,14 @@ class CLogGeneratorInfo : public QDialog {
   std::int32_t m_nDrainerLog = 1;
   QString m_strFileSize = QStringLiteral("100");
   std::int32_t m_nFileSize = 100;  // as the text says, until the engine answers
+
+  // The broadcast-log filter last given to the engine, which does not report it:
+  // Cancel shows it again with the settings the engine does report.
+  struct BcastLogFilter {
+    std::int32_t enabled = 0;
+    QString userId, marketSegmentId, token;
+  };
+  BcastLogFilter m_stAppliedBcastLog;
 
   CMessageBoxPrompter* const m_pcPrompter;
   QPushButton* m_pcOk = nullptr;  // the children are owned by the dialog

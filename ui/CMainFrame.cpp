@@ -65,14 +65,20 @@ void CMainFrame::CreateActions() {
   for (const MainMenuItem& item : MainMenuItems()) {
     auto* action = new QAction(QString::fromLatin1(item.text), this);  // owned by the window
     action->setData(item.id);
-    if (item.shortcut != nullptr) {
-      action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
-      action->setShortcutContext(Qt::WindowShortcut);
-      addAction(action);  // the keys work with the menu closed
-    }
     const std::uint32_t id = item.id;
     connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
     m_mActions.emplace(item.id, action);
+    if (item.shortcut == nullptr) continue;
+    // The key has an action of its own that is never disabled: a disabled action
+    // would swallow the key by the state the menu last showed, where the key must
+    // follow the rule at the moment it is pressed. The menu shows the key from its text.
+    auto* key = new QAction(this);  // owned by the window
+    key->setData(item.id);
+    key->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+    key->setShortcutContext(Qt::WindowShortcut);
+    connect(key, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+    addAction(key);  // the keys work with the menu closed
+    m_lKeyActions.push_back(key);
   }
 }
 
@@ -91,6 +97,18 @@ void CMainFrame::BuildMenus() {
 QAction* CMainFrame::Action(std::uint32_t id) const {
   const auto found = m_mActions.find(id);
   return found == m_mActions.end() ? nullptr : found->second;
+}
+
+QAction* CMainFrame::KeyAction(std::uint32_t id) const {
+  for (QAction* key : m_lKeyActions) {
+    if (key->data().toUInt() == id) return key;
+  }
+  return nullptr;
+}
+
+void CMainFrame::LetKeysReachFrame(QWidget* window) {
+  // A window's own actions with the window context fire while that window is active.
+  if (window != nullptr) window->addActions(m_lKeyActions);
 }
 
 QMenu* CMainFrame::Popup(MainMenuPopup popup) const {
@@ -346,11 +364,16 @@ void CMainFrame::OnModelessDialog(std::uint32_t id) {
     LogMainFrameFailure(fn, -9950, SEVERITY_LOW, "FIXModerator null.");
     return;
   }
-  if (id == ID_BROADCAST_CONNECT_DISCONNECT_MENU) m_cOperatorDialogs.ShowBroadcastReconnectDlg();
-  if (id == ID_NEWS_BROADCAST_CONNECT_DISCONNECT_MENU) {
-    m_cOperatorDialogs.ShowNewsBroadcastReconnectDlg();
+  QWidget* shown = nullptr;
+  if (id == ID_BROADCAST_CONNECT_DISCONNECT_MENU) {
+    shown = m_cOperatorDialogs.ShowBroadcastReconnectDlg();
   }
-  if (id == ID_LOG_GENERATE_INFO_MENU) m_cOperatorDialogs.ShowLogGenerateDlg();
+  if (id == ID_NEWS_BROADCAST_CONNECT_DISCONNECT_MENU) {
+    shown = m_cOperatorDialogs.ShowNewsBroadcastReconnectDlg();
+  }
+  if (id == ID_LOG_GENERATE_INFO_MENU) shown = m_cOperatorDialogs.ShowLogGenerateDlg();
+  // F5 and F6 reach the frame from its modeless dialogs, never from a modal one.
+  LetKeysReachFrame(shown);
 }
 
 void CMainFrame::OnDisconnectClientMenu(std::int16_t mode) {

@@ -8,6 +8,7 @@
 // moderator's, read through m_pcFIXModerator. Interface thread only.
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -73,6 +74,8 @@ class CMainFrame : public QMainWindow {
 
   // The menu's action of a command id, null for an unknown id.
   QAction* Action(std::uint32_t id) const;
+  // The action of a command's key (F5, F6), null for a command without one.
+  QAction* KeyAction(std::uint32_t id) const;
   QMenu* Popup(MainMenuPopup popup) const;
 
   // Runs a command as the menu and the keys do: its enabling rule is checked again
@@ -88,7 +91,7 @@ class CMainFrame : public QMainWindow {
   // The handling of one posted message; the record is freed on every path.
   std::intptr_t HandlePostedMessage(PostedMessage& message);
 
-  // Empty: keep the stored version. Always STATUS_OK.
+  // Empty: keep the stored version; any other text is stored trimmed. Always STATUS_OK.
   StatusWord SetApplicationTitle(const std::string& version);
   // Code 0 greys the NonTransactional item for the rest of the run. Always STATUS_OK.
   StatusWord DisableNonTransactionalRecoveryMenu(short code);
@@ -103,6 +106,8 @@ class CMainFrame : public QMainWindow {
   void BuildMenus();
   // Whether the command's rule allows it now (as UpdateCommandStates left the action).
   bool IsCommandEnabled(std::uint32_t id);
+  // Makes F5 and F6 work while `window` (a modeless dialog of the frame) is active.
+  void LetKeysReachFrame(QWidget* window);
   void RunCommand(std::uint32_t id);
 
   // Commands.
@@ -144,6 +149,7 @@ class CMainFrame : public QMainWindow {
   CFIXDialogManagerWindows m_cDialogWindows;
   COperatorRequestDialogs m_cOperatorDialogs;
   std::map<std::uint32_t, QAction*> m_mActions;  // owned by the window
+  QList<QAction*> m_lKeyActions;                 // owned by the window
   std::array<QMenu*, MAIN_MENU_POPUP_COUNT> m_apPopups{};
   int m_iRefreshTimer = 0;  // Qt's id of the refresh timer, 0 before it starts
   std::string m_strEngineVersion;

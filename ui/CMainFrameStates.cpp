@@ -151,8 +151,10 @@ void CMainFrame::OnTimer(std::uint32_t timerId) {
 }
 
 StatusWord CMainFrame::SetApplicationTitle(const std::string& version) {
-  const QString given = QString::fromStdString(version).trimmed();
-  if (!given.isEmpty()) m_strEngineVersion = given.toStdString();
+  // Any version given is stored trimmed, so one of blanks only clears it.
+  if (!version.empty()) {
+    m_strEngineVersion = QString::fromStdString(version).trimmed().toStdString();
+  }
   CFIXModerator* moderator = m_pcFIXModerator.load();
   if (moderator == nullptr) return STATUS_OK;
   char name[sizeof(ApplicationConstants::VXNAME) + 1] = {};

@@ -1,5 +1,6 @@
 #include "ui/CUserwiseThrottlingConfiguration.h"
 
+#include <QByteArray>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "ui/CFIXDialogManagerWindows.h"
 #include "ui/CPostedMessageEvent.h"
 #include "ui/CQtMessageBoxPrompter.h"
+#include "ui/DialogIcons.h"
 #include "ui/DialogUnitLayout.h"
 
 namespace {
@@ -24,13 +26,23 @@ namespace {
 constexpr int kThresholdLength = 7;
 constexpr const char* kCaption = "TarvenGateway";
 
-// The list keeps its items sorted, without regard to case.
-void AddSorted(QComboBox& list, const QString& text) {
+// The dealer ids stay the engine's bytes; only what is shown is decoded, byte for character.
+QString ShownText(const std::string& bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QByteArray KeyBytes(const std::string& bytes) {
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The list keeps its items sorted, without regard to case; each item keeps its key.
+void AddSorted(QComboBox& list, const std::string& key) {
+  const QString text = ShownText(key);
   int at = 0;
   while (at < list.count() && QString::compare(list.itemText(at), text, Qt::CaseInsensitive) <= 0) {
     ++at;
   }
-  list.insertItem(at, text);
+  list.insertItem(at, text, KeyBytes(key));
 }
 
 QPushButton* MakeButton(const QString& text, QWidget* dialog) {
@@ -102,6 +114,7 @@ void CUserwiseThrottlingConfiguration::RunModal() {
 }
 
 bool CUserwiseThrottlingConfiguration::OnInitDialog() {
+  setWindowIcon(ThrottlingIcon());
   if (FillDealerCombo() == STATUS_FAILED) return true;
   m_pcDealerCombo->setCurrentIndex(m_pcDealerCombo->count() > 0 ? 0 : -1);
   RefreshThrottlingInfo();
@@ -165,8 +178,9 @@ StatusWord CUserwiseThrottlingConfiguration::FillDealerCombo() {
     }
   }
   for (const std::string& dealerId : dealerIds) {
-    const QString text = QString::fromStdString(dealerId);
-    if (m_pcDealerCombo->findText(text, Qt::MatchFixedString) < 0) AddSorted(*m_pcDealerCombo, text);
+    if (m_pcDealerCombo->findText(ShownText(dealerId), Qt::MatchFixedString) < 0) {
+      AddSorted(*m_pcDealerCombo, dealerId);
+    }
   }
   m_pcSaveButton->setEnabled(false);
   m_pcDeleteButton->setEnabled(false);
@@ -174,12 +188,12 @@ StatusWord CUserwiseThrottlingConfiguration::FillDealerCombo() {
 }
 
 void CUserwiseThrottlingConfiguration::TakeControlsData() {
-  m_strDealerId = m_pcDealerCombo->currentText();
+  m_strDealerId = m_pcDealerCombo->currentData().toByteArray().toStdString();
   m_strThreshold = m_pcThresholdEdit->text();
 }
 
 void CUserwiseThrottlingConfiguration::MoveDataToControls() {
-  const int index = m_pcDealerCombo->findText(m_strDealerId, Qt::MatchFixedString);
+  const int index = m_pcDealerCombo->findData(KeyBytes(m_strDealerId));
   if (index >= 0 && index != m_pcDealerCombo->currentIndex()) {
     m_pcDealerCombo->setCurrentIndex(index);
   }
@@ -187,23 +201,23 @@ void CUserwiseThrottlingConfiguration::MoveDataToControls() {
 }
 
 std::optional<std::int32_t> CUserwiseThrottlingConfiguration::StoredThreshold(
-    const QString& dealerId) {
+    const std::string& dealerId) {
   if (m_pcThrottlingTable == nullptr) return std::nullopt;
-  const std::string key = dealerId.toStdString();
   std::lock_guard lock(*m_pcThrottlingTable);
   void* value = nullptr;
-  if (!m_pcThrottlingTable->Lookup(key.c_str(), value) || value == nullptr) return std::nullopt;
+  if (!m_pcThrottlingTable->Lookup(dealerId.c_str(), value) || value == nullptr) {
+    return std::nullopt;
+  }
   const std::int32_t threshold = static_cast<const DealerThrottlingInfo*>(value)->threshold;
   return threshold;
 }
 
-bool CUserwiseThrottlingConfiguration::WriteThreshold(const QString& dealerId,
+bool CUserwiseThrottlingConfiguration::WriteThreshold(const std::string& dealerId,
                                                       std::int32_t threshold) {
   if (m_pcThrottlingTable == nullptr) return false;
-  const std::string key = dealerId.toStdString();
   std::lock_guard lock(*m_pcThrottlingTable);
   void* value = nullptr;
-  if (!m_pcThrottlingTable->Lookup(key.c_str(), value) || value == nullptr) return false;
+  if (!m_pcThrottlingTable->Lookup(dealerId.c_str(), value) || value == nullptr) return false;
   static_cast<DealerThrottlingInfo*>(value)->threshold = threshold;
   return true;
 }
@@ -265,14 +279,14 @@ bool CUserwiseThrottlingConfiguration::Ask(const char* question) {
   return m_pcPrompter->AskYesNo(question, kCaption);
 }
 
-void CUserwiseThrottlingConfiguration::SendThrottlingUpdate(const QString& dealerId,
+void CUserwiseThrottlingConfiguration::SendThrottlingUpdate(const std::string& dealerId,
                                                             std::int32_t threshold, char action) {
   CFIXModerator* moderator = m_pcFIXModerator.load();
   if (moderator == nullptr) return;
   ThrottlingUpdateRecord record;
   // The first 5 characters, zero-padded; the terminator byte follows them.
   char dealerText[sizeof record.dealerId + 1] = {};
-  CopyBoundedText(dealerText, dealerId.toStdString());
+  CopyBoundedText(dealerText, dealerId);
   std::memcpy(record.dealerId, dealerText, sizeof record.dealerId);
   record.threshold = threshold;
   record.action = action;

@@ -70,11 +70,11 @@ class CUserwiseThrottlingConfiguration : public QDialog, public CManagedDialog {
   void TakeControlsData();
   void MoveDataToControls();
   // The dealer's stored threshold, looked up and read under the table's lock.
-  std::optional<std::int32_t> StoredThreshold(const QString& dealerId);
+  std::optional<std::int32_t> StoredThreshold(const std::string& dealerId);
   // Looks the dealer up and writes its threshold under the table's lock; false when
   // the dealer is not in the table.
-  bool WriteThreshold(const QString& dealerId, std::int32_t threshold);
-  void SendThrottlingUpdate(const QString& dealerId, std::int32_t threshold, char action);
+  bool WriteThreshold(const std::string& dealerId, std::int32_t threshold);
+  void SendThrottlingUpdate(const std::string& dealerId, std::int32_t threshold, char action);
   void ReleaseThrottlingTable();
   bool Ask(const char* question);
 
@@ -89,6 +89,6 @@ class CUserwiseThrottlingConfiguration : public QDialog, public CManagedDialog {
   QPushButton* m_pcSaveButton;
   QComboBox* m_pcDealerCombo;
   QPushButton* m_pcOkButton;
-  QString m_strDealerId;
+  std::string m_strDealerId;  // the table's key, the engine's bytes
   QString m_strThreshold;
 };

@@ -15,14 +15,15 @@ ConnectionLogChange ConnectionLogRows::Apply(const QueuedConnectionRecord& queue
   ConnectionLogChange change;
   change.shown.time = record.time;
   change.shown.status = record.status;
-  const auto [entry, added] =
-      m_mapKeyToRow.try_emplace(RowKey(record, queued.sessionMode == 1), m_lRowCounter);
+  const bool sessionMode = queued.sessionMode == 1;
+  const auto [entry, added] = m_mapKeyToRow.try_emplace(RowKey(record, sessionMode), m_lRowCounter);
   change.row = entry->second;
   change.isNew = added;
   if (!added) return change;
   CopyBoundedText(change.shown.groupId, FieldText(record.groupId));
   CopyBoundedText(change.shown.dealerId, FieldText(record.dealerId));
-  CopyBoundedText(change.shown.sessionId, FieldText(record.sessionId));
+  // The Session ID cell is filled only for a record that arrived in session mode.
+  if (sessionMode) CopyBoundedText(change.shown.sessionId, FieldText(record.sessionId));
   ++m_lRowCounter;
   return change;
 }

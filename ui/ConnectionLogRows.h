@@ -17,7 +17,8 @@ struct QueuedConnectionRecord {
 };
 
 // What one row shows: the time and status of the last event, and the group, dealer
-// and session ids of the event that made the row.
+// and session ids of the event that made the row (the session id only when that
+// event arrived in session mode).
 struct ConnectionLogRow {
   std::uint32_t time = 0;
   std::uint32_t status = 0;

@@ -375,8 +375,8 @@ TEST(CFIXStatusBarManager, TheModeratorPassesThroughToItsManager) {
                         "Severity | CreateNInitializeXchangeStatusBar Failed."}));
 }
 
-// The pane's months are English whatever the C locale; de_DE may not be generated
-// here, in which case the locale stays "C" and the test still checks the format.
+// The pane's months are English whatever the C locale. scripts/setup.sh generates
+// de_DE.UTF-8; without it the test would not run under German, so it fails instead.
 TEST(CFIXStatusBarManager, TheTimePaneKeepsEnglishMonthsUnderAnotherLocale) {
   struct Case {
     int year, month, day, hour, minute, second;
@@ -387,7 +387,8 @@ TEST(CFIXStatusBarManager, TheTimePaneKeepsEnglishMonthsUnderAnotherLocale) {
                                    {2027, 1, 1, 0, 0, 0, "text info 5 Jan-01-2027 00:00:00"}};
   LogSite site;
   const std::string previous = std::setlocale(LC_ALL, nullptr);
-  std::setlocale(LC_ALL, "de_DE.UTF-8");
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+      << "de_DE.UTF-8 is not generated: run scripts/setup.sh";
   BarsFixture bars(0);
   ASSERT_EQ(bars.manager.CreateNInitializeXchangeStatusBar(), STATUS_OK);
   for (const Case& c : cases) {

@@ -109,6 +109,35 @@ TEST(CConnectionHistoryDlg, AGroupStoredInSmallLettersIsShownInCapitalsAndFindsI
                                         }));
 }
 
+// The group id and the dealer key are looked up as the engine's bytes; only the
+// lists decode them, byte for character.
+TEST(CConnectionHistoryDlg, KeysWithBytesFrom0x80FindTheirDealersAndHistory) {
+  struct Case {
+    const char* group;
+    const char* dealerKey;
+    const char* groupShown;
+  };
+  const Case cases[] = {{"G1", "D\xC9" "1", "G1"},
+                        {"G1", "K\xC3\xA9", "G1"},
+                        {"G\xC9", "DLR01", "G\u00C9"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dealerKey);
+    DialogSite site;
+    site.ReportDealerEvent(c.group, "DLR01", CONNECTION_STATUS_LOGGED_IN, 60, "10.0.0.1",
+                           c.dealerKey);
+    site.ReportDealerEvent(c.group, "DLR01", CONNECTION_STATUS_LOGGED_OFF, 120, "10.0.0.1",
+                           c.dealerKey);
+    CConnectionHistoryDlg dialog(nullptr);
+    dialog.OnInitDialog();
+    EXPECT_EQ(Items(dialog.GroupList()), std::vector<std::string>{c.groupShown});
+    EXPECT_EQ(Items(dialog.DealerList()), std::vector<std::string>{"DLR01"});
+    EXPECT_EQ(Rows(dialog.HistoryRows()), (std::vector<std::string>{
+                                              "DLR01|10.0.0.1|Logged In|00:01:00",
+                                              "DLR01|10.0.0.1|Logged Off|00:02:00",
+                                          }));
+  }
+}
+
 TEST(CConnectionHistoryDlg, BeforeAnyDealerEventEveryListStaysEmpty) {
   DialogSite site;
   CConnectionHistoryDlg dialog(nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <functional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/CConnectionHistoryDlg.h"
 #include "ui/CUserwiseThrottlingConfiguration.h"
+#include "ui/DialogIcons.h"
+#include "ui/ProgramIcon.h"
 
 namespace {
 
@@ -78,6 +81,31 @@ TEST(CFIXDialogManager, EveryWayOfClosingADialogLeavesItsStateWordClosed) {
     EXPECT_EQ(DialogsOpen<QDialog>(), 0);
     EXPECT_FALSE(EngineSimulator::IsThrottlingTableHandedOut());
   }
+}
+
+QImage SmallImage(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
+
+// Each dialog shows its own small icon, neither the other's nor the program's.
+TEST(CFIXDialogManager, EachDialogRunsWithItsOwnSmallIcon) {
+  const std::pair<DialogKind, const QIcon*> cases[] = {
+      {DialogKind::ConnectionHistory, &ConnectionHistoryIcon()},
+      {DialogKind::Throttling, &ThrottlingIcon()}};
+  for (const auto& [kind, expected] : cases) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    DialogSite site;
+    QImage shown;
+    ASSERT_EQ(site.frame.RunCommand(kind,
+                                    [&](QDialog& dialog) {
+                                      shown = SmallImage(dialog.windowIcon());
+                                      dialog.reject();
+                                    }),
+              STATUS_OK);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, SmallImage(*expected));
+  }
+  EXPECT_NE(SmallImage(ConnectionHistoryIcon()), SmallImage(ThrottlingIcon()));
+  EXPECT_NE(SmallImage(ConnectionHistoryIcon()), SmallImage(ProgramIcon()));
+  EXPECT_NE(SmallImage(ThrottlingIcon()), SmallImage(ProgramIcon()));
 }
 
 TEST(CFIXDialogManager, AShowWhileTheDialogRunsOpensNothingAndEnterLeavesTheThrottlingDialogOpen) {

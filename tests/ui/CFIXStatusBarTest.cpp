@@ -189,14 +189,15 @@ TEST(CFIXStatusBar, HidingTheBarsHidesTheirWidgets) {
   EXPECT_TRUE(fixture.window.statusBar()->isVisible());
 }
 
-// de_DE is generated on few build machines; where setlocale refuses it, the Qt
-// default locale alone is German and the test checks the same text.
+// scripts/setup.sh generates de_DE.UTF-8; without it the test would not run under
+// German, so it fails instead.
 TEST(CFIXStatusBar, TheTimePaneKeepsEnglishMonthsUnderAGermanLocale) {
   LogSite site;
   FixedClock clock(2026, 12, 17, 13, 47, 36);
   const std::string previousC = std::setlocale(LC_ALL, nullptr);
   const QLocale previousQt;
-  std::setlocale(LC_ALL, "de_DE.UTF-8");
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+      << "de_DE.UTF-8 is not generated: run scripts/setup.sh";
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 
   MainWindowFixture fixture(0);

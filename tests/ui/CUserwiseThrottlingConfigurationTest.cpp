@@ -71,6 +71,11 @@ TEST(CUserwiseThrottlingConfiguration, SaveAndDeleteSendTheseBytes) {
       {"save of 7 digits", "XYZ12", 1, "9999999",
        Payload({'X', 'Y', 'Z', '1', '2'}, {0x7F, 0x96, 0x98, 0x00}, 'U'), 9999999},
       {"delete, short id", "AB", 70000, nullptr, Payload({'A', 'B', 0, 0, 0}, {0, 0, 0, 0}, 'D'), 0},
+      // The engine's key bytes go back to it as they are, whatever their encoding.
+      {"save, a byte from 0x80", "D\xC9" "1", 500, "600",
+       Payload({'D', 0xC9, '1', 0, 0}, {0x58, 0x02, 0, 0}, 'U'), 600},
+      {"delete, a key in UTF-8", "K\xC3\xA9", 70, nullptr,
+       Payload({'K', 0xC3, 0xA9, 0, 0}, {0, 0, 0, 0}, 'D'), 0},
   };
   for (const PayloadCase& c : cases) {
     SCOPED_TRACE(c.name);

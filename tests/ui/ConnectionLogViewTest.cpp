@@ -108,6 +108,19 @@ TEST(ConnectionLogView, RowKeysAndTextsInBothModes) {
   }
 }
 
+// A window opened in session mode has the Session ID column; a record that arrived
+// outside session mode leaves the cell empty.
+TEST(ConnectionLogView, TheSessionIdIsShownOnlyForRecordsThatArrivedInSessionMode) {
+  LogSite site;
+  CFIXConnectionLogView view(true);
+  const UIConnectionStatus keyed = Record("G1", "D1", 1, "S1");
+  ASSERT_EQ(view.RefreshConnectionLogView(&keyed, kKeyMode), STATUS_OK);
+  FeedAndWait(view, {Record("G2", "D2", 1, "S2")}, kSessionMode);
+  std::vector<std::string> rows = ShownRows(view.Rows());
+  rows.pop_back();
+  EXPECT_EQ(rows, (std::vector<std::string>{"G1|D1|Logged in|", "G2|D2|Logged in|S2"}));
+}
+
 TEST(ConnectionLogView, TheEventsWallTimeIsShownInSummerAsInWinter) {
   LogSite site;
   ScopedTimeZone zone("Europe/Berlin");
@@ -322,6 +335,26 @@ TEST(ChildFrames, EscAndCtrlF4CloseALogWindowAndPostItsMessageOnceWhileTheStatus
   EXPECT_EQ(windows.main.area->subWindowList().size(), 1);
   EXPECT_TRUE(status->windowState() & Qt::WindowMaximized);
   EXPECT_EQ(windows.posted.messages.size(), 2u);
+}
+
+// Esc closes a log window whatever modifier is held with it, in the view or the frame.
+TEST(ChildFrames, EscWithAnyModifierClosesALogWindow) {
+  const Qt::KeyboardModifiers modifiers[] = {Qt::ShiftModifier, Qt::ControlModifier,
+                                             Qt::AltModifier,
+                                             Qt::ShiftModifier | Qt::ControlModifier};
+  for (const Qt::KeyboardModifiers modifier : modifiers) {
+    for (const bool toFrame : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "modifiers " << modifier.toInt() << " frame " << toFrame);
+      OpenWindows windows;
+      CFIXConnectionLogView* log = windows.OpenConnectionLog();
+      ASSERT_NE(log, nullptr);
+      QPointer<QMdiSubWindow> frame = FrameOf(log);
+      PressKey(toFrame ? static_cast<QWidget*>(frame.data()) : log, Qt::Key_Escape, modifier);
+      ServePending();
+      EXPECT_TRUE(frame.isNull());
+      EXPECT_EQ(windows.posted.messages, std::vector<std::uint32_t>{WM_CONNECTION_LOG_CLOSED});
+    }
+  }
 }
 
 TEST(ChildFrames, ClosingTheConnectionLogWhileRecordsAreQueuedFreesThemAndLeavesNoThread) {

@@ -215,6 +215,52 @@ TEST(CLogGeneratorInfo, CancelReloadsFromTheEngineWhileEscAndCloseShowWhatWasLas
   }
 }
 
+// The engine does not report its broadcast-log filter: Cancel shows the filter the
+// dialog last gave it, not what the operator ticked or typed since.
+TEST(CLogGeneratorInfo, CancelShowsTheBroadcastLogFilterTheEngineHolds) {
+  struct Case {
+    const char* name;
+    bool appliedFirst;  // a filter for USR1, 12, 345 given with OK before
+  };
+  for (const Case& row : {Case{"never given", false}, Case{"given before", true}}) {
+    SCOPED_TRACE(row.name);
+    OperatorRequestSite site;
+    SetEngineLogSettings(kLoaded);
+    COperatorRequestDialogs dialogs(&site.MainWindow(), &site.Prompter());
+    CLogGeneratorInfo* dialog = dialogs.ShowLogGenerateDlg();
+    if (row.appliedFirst) {
+      dialog->BcastLogCheck().click();
+      Type(dialog->UserIdEdit(), "usr1");
+      Type(dialog->MarketSegmentIdEdit(), "12");
+      Type(dialog->TokenEdit(), "345");
+      dialog->OkButton().click();
+      ASSERT_FALSE(dialog->isVisible());
+      ASSERT_EQ(dialogs.ShowLogGenerateDlg(), dialog);
+    }
+    // The operator changes the filter, then thinks better of it.
+    dialog->BcastLogCheck().click();
+    Type(dialog->UserIdEdit(), row.appliedFirst ? "" : "usr2");
+    dialog->CancelButton().click();
+    ASSERT_EQ(dialogs.ShowLogGenerateDlg(), dialog);
+
+    const BroadcastLogFilter held = EngineSimulator::Settings().broadcastLog;
+    EXPECT_EQ(held.enabled, row.appliedFirst ? 1 : 0);
+    EXPECT_EQ(dialog->BcastLogCheck().isChecked(), held.enabled == 1);
+    EXPECT_EQ(dialog->UserIdEdit().text().toStdString(), held.userId);
+    EXPECT_EQ(dialog->MarketSegmentIdEdit().text(), row.appliedFirst ? "12" : "");
+    EXPECT_EQ(dialog->TokenEdit().text(), row.appliedFirst ? "345" : "");
+    EXPECT_EQ(dialog->UserIdEdit().isEnabled(), held.enabled == 1);
+    // OK now gives the engine the filter it already holds, and asks for nothing.
+    EngineSimulator::ClearJournal();
+    dialog->OkButton().click();
+    EXPECT_TRUE(site.Boxes().empty());
+    EXPECT_FALSE(dialog->isVisible());
+    const BroadcastLogFilter after = EngineSimulator::Settings().broadcastLog;
+    EXPECT_EQ(after.enabled, held.enabled);
+    EXPECT_EQ(after.userId, held.userId);
+  }
+}
+
 TEST(CLogGeneratorInfo, AFailedEngineReadLeavesTheValuesTheDialogHad) {
   OperatorRequestSite site;
   SetEngineLogSettings(kLoaded);

@@ -155,8 +155,8 @@ TEST(MainFrame, TheMenusHoldEveryItemWithItsTextAndTheKeys) {
   CMainFrame& frame = site.Frame();
   EXPECT_EQ(TextOf(frame, ID_FIXMAIN_START_MENU), "&Start         \tF5");
   EXPECT_EQ(TextOf(frame, ID_FIXMAIN_STOP_MENU), "St&op          \tF6");
-  EXPECT_EQ(frame.Action(ID_FIXMAIN_START_MENU)->shortcut(), QKeySequence(Qt::Key_F5));
-  EXPECT_EQ(frame.Action(ID_FIXMAIN_STOP_MENU)->shortcut(), QKeySequence(Qt::Key_F6));
+  EXPECT_EQ(frame.KeyAction(ID_FIXMAIN_START_MENU)->shortcut(), QKeySequence(Qt::Key_F5));
+  EXPECT_EQ(frame.KeyAction(ID_FIXMAIN_STOP_MENU)->shortcut(), QKeySequence(Qt::Key_F6));
   const std::vector<std::pair<MainMenuPopup, std::vector<std::string>>> menus = {
       {MainMenuPopup::Gateway, {"&Start         \tF5", "St&op          \tF6", "&Close"}},
       {MainMenuPopup::Logs,
@@ -232,6 +232,78 @@ TEST(MainFrame, ACommandChecksItsRuleWhenItRunsWhateverTheMenuLastShowed) {
   QTest::keyClick(&site.Frame(), Qt::Key_F6);
   EXPECT_TRUE(site.Boxes().asked.empty());
   EXPECT_FALSE(Logged(site.LogLines(), "OnStartFIXGateway failed."));
+}
+
+// The request worker sets running, and the recovery check idle, without the frame
+// hearing of it: the key must follow the state at once, not at the next tick.
+TEST(MainFrame, TheKeysFollowAStateSetOnAnotherThreadAtOnce) {
+  struct Case {
+    std::uint32_t before, after;
+    Qt::Key key;
+    bool started, asked;
+  };
+  const Case cases[] = {
+      {GATEWAY_STATE_STARTING, GATEWAY_STATE_RUNNING, Qt::Key_F6, false, true},
+      {GATEWAY_STATE_STARTING, GATEWAY_STATE_IDLE, Qt::Key_F5, true, false},
+      {GATEWAY_STATE_RUNNING, GATEWAY_STATE_IDLE, Qt::Key_F5, true, false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(testing::Message() << row.before << " to " << row.after << " key " << row.key);
+    MainFrameSite site;
+    CFIXModerator& moderator = site.Moderator();
+    ShowActive(site.Frame());
+    moderator.SetGatewayState(row.before);
+    site.Frame().UpdateCommandStates();
+    std::thread([&] { moderator.SetGatewayState(row.after); }).join();
+    QTest::keyClick(&site.Frame(), row.key);
+    EXPECT_EQ(moderator.GetGatewayState(), row.started ? GATEWAY_STATE_STARTING : row.after);
+    EXPECT_EQ(site.Boxes().asked.size(), row.asked ? 1U : 0U);
+  }
+}
+
+// The frame's modeless dialogs pass F5 and F6 on to it; a modal dialog does not.
+TEST(MainFrame, TheKeysReachTheFrameFromItsModelessDialogsOnly) {
+  for (const std::uint32_t command : {ID_LOG_GENERATE_INFO_MENU,
+                                      ID_BROADCAST_CONNECT_DISCONNECT_MENU,
+                                      ID_NEWS_BROADCAST_CONNECT_DISCONNECT_MENU}) {
+    SCOPED_TRACE(command);
+    MainFrameSite site;
+    CFIXModerator& moderator = site.Moderator();
+    site.SetBCastEnable(1);
+    PostDealerEvent(site.Frame(), 1);  // the news item needs the news flag
+    ShowActive(site.Frame());
+    moderator.SetGatewayState(GATEWAY_STATE_RUNNING);
+    site.Frame().ExecuteCommand(command);
+    QDialog* dialog = nullptr;
+    for (QDialog* child : site.Frame().findChildren<QDialog*>()) {
+      if (child->isVisible()) dialog = child;
+    }
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return QApplication::activeWindow() == dialog; }));
+    QWidget* focus = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
+
+    QTest::keyClick(focus, Qt::Key_F6);
+    EXPECT_EQ(site.Boxes().asked, std::vector<std::string>{kStopQuestion});
+    moderator.SetGatewayState(GATEWAY_STATE_IDLE);
+    QTest::keyClick(focus, Qt::Key_F5);
+    EXPECT_EQ(moderator.GetGatewayState(), GATEWAY_STATE_STARTING);
+  }
+  MainFrameSite site;
+  CFIXModerator& moderator = site.Moderator();
+  ShowActive(site.Frame());
+  moderator.SetGatewayState(GATEWAY_STATE_RUNNING);
+  bool sawModal = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    sawModal = ServeUntil([&] { return QApplication::activeWindow() == modal; });
+    QTest::keyClick(modal, Qt::Key_F6);
+    modal->close();
+  });
+  site.Frame().ExecuteCommand(ID_DISCONNECT_CLIENT_MENU);
+  EXPECT_TRUE(sawModal);
+  EXPECT_TRUE(site.Boxes().asked.empty());
+  EXPECT_EQ(moderator.GetGatewayState(), GATEWAY_STATE_RUNNING);
 }
 
 // --- Stop --------------------------------------------------------------------------
@@ -474,20 +546,58 @@ TEST(MainFrame, AClosedMessageMarksItsWindowClosedAndOffersItsCommandAgain) {
 TEST(MainFrame, TheTitleShowsTheEnginesVersionTrimmedOnceReportedAndKeepsIt) {
   MainFrameSite site;
   CMainFrame& frame = site.Frame();
+  const std::string withoutVersion = "TarvenGateway [TARVEN Gateway North] [L1]";
   frame.SetApplicationTitle("");
-  EXPECT_EQ(frame.windowTitle().toStdString(), "TarvenGateway [TARVEN Gateway North] [L1]");
+  EXPECT_EQ(frame.windowTitle().toStdString(), withoutVersion);
   EngineSimulator::ReportVersion("  5.1.0 \t");
   ASSERT_TRUE(EngineSimulator::WaitUntilDelivered());
   const std::string withVersion = "TarvenGateway [TARVEN Gateway North] Ver [5.1.0] [L1-E]";
   EXPECT_TRUE(ServeUntil([&] { return frame.windowTitle().toStdString() == withVersion; }))
       << frame.windowTitle().toStdString();
   frame.SetApplicationTitle("");
-  frame.SetApplicationTitle("   ");
   EXPECT_EQ(frame.windowTitle().toStdString(), withVersion);
+  // A version of blanks only is stored trimmed, that is empty: no version again.
+  frame.SetApplicationTitle("   ");
+  EXPECT_EQ(frame.windowTitle().toStdString(), withoutVersion);
   m_pcFIXModerator.store(nullptr);
   frame.SetApplicationTitle("6.0");
-  EXPECT_EQ(frame.windowTitle().toStdString(), withVersion);
+  EXPECT_EQ(frame.windowTitle().toStdString(), withoutVersion);
   m_pcFIXModerator.store(&site.Moderator());
+}
+
+// Nothing but the frame writes its title, so painting needs no refresh of it; the MDI
+// area adds a maximised log window's title to it, as an MDI frame does, and takes it
+// away again.
+TEST(MainFrame, TheTitleKeepsItsFormThroughTheLogWindowsAndAVersionReportedMeanwhile) {
+  MainFrameSite site;
+  CMainFrame& frame = site.Frame();
+  frame.resize(800, 600);
+  frame.show();
+  site.Moderator().SetGatewayState(GATEWAY_STATE_RUNNING);
+  frame.ExecuteCommand(ID_FIXMAIN_CONNECTIONLOGS_MENU);
+  frame.ExecuteCommand(ID_LOGS_SEQUENCENUMBERLOG);
+  const QString base = QStringLiteral("TarvenGateway [TARVEN Gateway North] [L1]");
+  QMdiSubWindow* log = nullptr;
+  for (QMdiSubWindow* window : frame.MdiArea()->subWindowList()) {
+    window->widget()->repaint();
+    if (window->windowTitle() == "Connection Log View.") log = window;
+  }
+  ServePending();
+  EXPECT_EQ(frame.windowTitle(), base);
+  ASSERT_NE(log, nullptr);
+  log->showMaximized();
+  ServePending();
+  EXPECT_EQ(frame.windowTitle(), base + " - [Connection Log View.]");
+  EngineSimulator::ReportVersion("5.1.0");
+  ASSERT_TRUE(EngineSimulator::WaitUntilDelivered());
+  const QString withVersion =
+      QStringLiteral("TarvenGateway [TARVEN Gateway North] Ver [5.1.0] [L1-E]");
+  EXPECT_TRUE(ServeUntil(
+      [&] { return frame.windowTitle() == withVersion + " - [Connection Log View.]"; }))
+      << frame.windowTitle().toStdString();
+  log->close();
+  ServePending();
+  EXPECT_EQ(frame.windowTitle(), withVersion);
 }
 
 TEST(MainFrame, RecoveryCodeZeroFromTheEngineGreysNonTransactionalForTheRestOfTheRun) {
