@@ -27,7 +27,7 @@ void FormatFileName(char (&name)[kLogFileNameSize], const std::optional<LocalTim
 }
 
 // The length of a queued line when every character of it goes to the file unchanged
-// (no control character, DEL or backslash), else npos. Eight bytes at a time: the
+// (no control character or DEL), else npos. Eight bytes at a time: the
 // writer copies every line it takes, and nearly every line is plain.
 std::size_t PlainLength(const char (&text)[kLogLineBufferSize]) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -37,12 +37,12 @@ std::size_t PlainLength(const char (&text)[kLogLineBufferSize]) {
     std::uint64_t word;
     std::memcpy(&word, text + at, sizeof word);
     const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;  // a byte under 0x20
-    if ((below | hasZeroByte(word ^ (kOnes * 0x7F)) | hasZeroByte(word ^ (kOnes * '\\'))) == 0) continue;
+    if ((below | hasZeroByte(word ^ (kOnes * 0x7F))) == 0) continue;
     // The end of the line, or a character to escape, is in this word.
     for (std::size_t i = at; i < at + sizeof word; ++i) {
       const auto c = static_cast<unsigned char>(text[i]);
       if (c == 0) return i;
-      if (c < 0x20 || c == 0x7F || c == '\\') return std::string_view::npos;
+      if (c < 0x20 || c == 0x7F) return std::string_view::npos;
     }
   }
   return std::string_view::npos;
