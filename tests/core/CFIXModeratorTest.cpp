@@ -42,9 +42,71 @@ TEST(CFIXModerator, MissingStartupFileEndsStartUpWithItsLines) {
   }
   const auto messages = Messages(site.LogLines());
   EXPECT_EQ(messages, (std::vector<std::string>{
+                          "Configuration failed: StartupConfig.xml: Could not parse data dictionary file",
                           "Failed to allocate menory for Config Files.",
                           "InitialiseDataMembers failed.", "Database config handle NULL.",
                           "FetchInformationFromXML failed.", "AddToStore Failed."}));
+}
+
+// A configuration the readers refuse: the error's own text, which names the file and
+// what is wrong with it, comes in one line just before the moderator's lines.
+TEST(CFIXModerator, ARefusedConfigurationLogsTheErrorBeforeItsLines) {
+  const std::string startup =
+      "<Startup><StartupAppConfig>"
+      "<Entry name=\"CONFIGFILENAME\" data=\"Db.xml\"/>"
+      "<Entry name=\"MESSAGESFILENAMEKRV\" data=\"App.xml\"/>"
+      "</StartupAppConfig></Startup>";
+  const std::string descriptor =
+      "<AppMapperDescriptor DSNVX=\"gw\" DSNOMS=\"oms\" SERVER=\"s\" DATABASE=\"d\" UID=\"u\" "
+      "PWD=\"PWDVALUE\" OMSSERVER=\"s\" OMSDATABASE=\"d\" OMSUID=\"u\" OMSPWD=\"p\" "
+      "IsBackendDownload=\"NO\"/>";
+  auto database = [&](const std::string& password, const std::string& omsDsnName = "DSNOMS") {
+    std::string text = "<Gateway><ArrayOfApplication><Application>" + descriptor +
+                       "<AppDriver Name=\"Broadcast\"/></Application></ArrayOfApplication></Gateway>";
+    text.replace(text.find("DSNOMS"), 6, omsDsnName);
+    return text.replace(text.find("PWDVALUE"), 8, password);
+  };
+  struct Case {
+    const char* title;
+    std::string startupFile;  // none written when empty
+    std::string databaseFile;
+    std::string applicationFile;
+    std::string line;
+  };
+  const std::string unparsed = "Configuration failed: StartupConfig.xml: Could not parse data dictionary file";
+  const Case cases[] = {
+      {"no start-up file", "", "", "", unparsed},
+      {"an empty start-up file", " ", "", "", unparsed},
+      {"a truncated start-up file", startup.substr(0, 40), "", "", unparsed},
+      {"garbage", "\x01\x02 not xml at all", "", "", unparsed},
+      {"an entity loop",
+       "<!DOCTYPE Startup [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><Startup>&a;</Startup>", "", "",
+       unparsed},
+      {"an entry without data",
+       "<Startup><StartupAppConfig><Entry name=\"CONFIGFILENAME\"/></StartupAppConfig></Startup>",
+       "", "",
+       "Configuration failed: StartupConfig.xml: Configuration failed: <value> does not have enum "
+       "attribute in field CONFIGFILENAME"},
+      {"no database file", startup, "", "",
+       "Configuration failed: Db.xml: Could not parse data dictionary file"},
+      {"a missing attribute", startup, database("x", "DSNXX"), "",
+       "Db.xml: Configuration failed: DSN attribute not found in Database Config file"},
+      {"a password over 13 characters", startup, database("fourteen-chars"), "",
+       "Db.xml: Configuration failed: PWD password is longer than its field"},
+      {"no message in the application file", startup, database("x"), "<Hovanta/>",
+       "App.xml: Configuration failed: <fields> section not found in data dictionary"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    LogSite site;
+    if (!c.startupFile.empty()) WriteFile("StartupConfig.xml", c.startupFile);
+    if (!c.databaseFile.empty()) WriteFile("Db.xml", c.databaseFile);
+    if (!c.applicationFile.empty()) WriteFile("App.xml", c.applicationFile);
+    { CFIXModerator moderator; }
+    EXPECT_EQ(Messages(site.LogLines()),
+              (std::vector<std::string>{c.line, "Failed to allocate menory for Config Files.",
+                                        "InitialiseDataMembers failed."}));
+  }
 }
 
 TEST(CFIXModerator, XmlEncryptionIsRefusedBeforeTheReaders) {
@@ -148,6 +210,7 @@ TEST(CFIXModerator, AStartIsTakenOnlyFromIdle) {
       {"stopped", GATEWAY_STATE_STOPPED, true, STATUS_FAILED, GATEWAY_STATE_STOPPED},
   };
   const std::vector<std::string> constructionLines = {
+      "Configuration failed: StartupConfig.xml: Could not parse data dictionary file",
       "Failed to allocate menory for Config Files.", "InitialiseDataMembers failed."};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
