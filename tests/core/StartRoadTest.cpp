@@ -33,8 +33,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kTerminalId = "TERM0042";
-// 40 characters: the engine gets the first 32.
-constexpr const char* kOmsServer = "db-oms-primary-0001.north.tarven.example";
+// 32 characters: the whole field, which the engine gets with its zero.
+constexpr const char* kOmsServer = "db-oms-primary-0001.north.tarven";
 constexpr const char* kSuccessLine = "Successfully Started the ULMA-TARVEN Gateway.";
 const std::vector<std::string> kFinalLines = {
     kSuccessLine, "Failed to start the TARVEN Gateway...",
@@ -449,8 +449,7 @@ TEST(StartRoadTest, StartRunsToRunningAndHandsTheEngineTheWholeRecord) {
     EXPECT_EQ(EngineSimulator::RunState(), EngineRunState::Running);
 
     const SiteSettings& site = road.settings_;
-    const DatabasePart oms{"OmsDb", site.oms.dsn, "omsuser", "********",
-                           "db-oms-primary-0001.north.tarven"};
+    const DatabasePart oms{"OmsDb", site.oms.dsn, "omsuser", "********", kOmsServer};
     const DatabasePart gateway{"GatewayDb", site.gateway.dsn, "gwuser", "********",
                                "db.gateway.local"};
     const std::optional<EngineCall> initialise =
@@ -754,8 +753,7 @@ TEST_F(StartRoadPostgresTest, StartRunsWithTheGatewayDatabaseOnPostgres) {
   const auto initialise = EngineSimulator::LastCall(EngineFunction::InitialiseFIXEngine);
   ASSERT_TRUE(initialise);
   // The gateway part from the PostgreSQL logon, its password as one '*' a character.
-  const DatabasePart oms{"OmsDb", road.settings_.oms.dsn, "omsuser", "********",
-                         "db-oms-primary-0001.north.tarven"};
+  const DatabasePart oms{"OmsDb", road.settings_.oms.dsn, "omsuser", "********", kOmsServer};
   const DatabasePart pgGateway{server().Database(), gateway.dsn, server().User(),
                                std::string(server().Password().size(), '*'), server().Host()};
   // In UTC the local standard time is the clock's own time.
