@@ -359,8 +359,16 @@ StatusWord CFIXModerator::IsFIXMachineIPValid() {
     report.Report(-9950, SEVERITY_HIGH, "Database Handler pointer NULL.");
     return STATUS_FAILED;
   }
+  // This machine must have its row in the gateway database's configuration table;
+  // a read that fails proves nothing and fails the check as well.
   std::string address;
   GetLocalIpAddressString(address);
+  std::uint32_t gatewayId = 0;
+  if (FetchCurrentFIXGWId(&gatewayId, m_pcDBHandler->GetDatabase()) == STATUS_FAILED) {
+    report.ReportFormatted(-9924, SEVERITY_HIGH, 0, "FetchCurrentFIXGWId failed for %s.",
+                           address.c_str());
+    return STATUS_FAILED;
+  }
   return STATUS_OK;
 }
 
