@@ -197,10 +197,13 @@ void ApplicationConfig::ReadDocument(std::unique_ptr<DOMDocument> document) {
   for (const Constant& constant : kConstants) {
     std::string text;
     if (!LookupValue(constant.key, text)) continue;
-    if (constant.conversion == Conversion::kNumber16 || constant.conversion == Conversion::kNumber32) {
+    if (constant.conversion == Conversion::kNumber16 ||
+        constant.conversion == Conversion::kNumber32) {
       NumberOf(constant, text);
     }
-    if (constant.conversion == Conversion::kName) CheckNameFits(constant.key, text, constant.width - 1);
+    if (constant.conversion == Conversion::kName) {
+      CheckNameFits(constant.key, text, constant.width - 1);
+    }
   }
 }
 

@@ -1,10 +1,11 @@
 // AppendFile: a text file that lines are added to at its end, as the error log and
 // the exception file need. Opening creates a missing file and never truncates one;
 // other processes may read and write it meanwhile. It opens only a regular file of
-// this user, never through a symbolic link: anything else under the name is refused. A line and its CR LF, or a group of
-// such lines, go out in one system call, so they are on their way to the disk when the
-// append returns, and a line that cannot be written whole leaves nothing of itself
-// behind: the torn part is taken back, and only when the file still ends with it.
+// this user, never through a symbolic link: anything else under the name is refused.
+// A line and its CR LF, or a group of such lines, go out in one system call, so they
+// are on their way to the disk when the append returns, and a line that cannot be
+// written whole leaves nothing of itself behind: the torn part is taken back, and only
+// when the file still ends with it.
 // One object is not thread-safe: its owner serialises its calls. Objects that have
 // the same file open share one lock for their appends, so the take-back of a torn
 // line never meets another line of this process.
