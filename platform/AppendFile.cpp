@@ -45,6 +45,7 @@ std::shared_ptr<std::mutex> LockOfFile(const struct stat& file) {
   }
   return lock;
 }
+
 // Why an entry is no file to append to, or empty when it is one.
 std::string_view RefusalOf(const struct stat& entry) {
   if (S_ISLNK(entry.st_mode)) return "it is a symbolic link";
