@@ -5,12 +5,15 @@
 #include <string_view>
 
 #include "config/Exception.h"
+#include "config/NameField.h"
 #include "config/NumericField.h"
 #include "foundation/BoundedText.h"
 
 namespace {
 
-enum class Conversion { kFlag32, kFlag16, kNumber16, kNumber32, kText, kAlwaysZero16 };
+// kName: a text that names something (a queue, a service, an application, an id),
+// refused when it does not fit; kText: a text shown, cut to its field.
+enum class Conversion { kFlag32, kFlag16, kNumber16, kNumber32, kName, kText, kAlwaysZero16 };
 
 struct Constant {
   const char* key;
@@ -24,6 +27,7 @@ struct Constant {
 #define FLAG(key) {#key, Conversion::kFlag32, TARVEN_FIELD(key), 4, 0}
 #define NUMBER16(key, absent) {#key, Conversion::kNumber16, TARVEN_FIELD(key), 2, absent}
 #define NUMBER32(key, absent) {#key, Conversion::kNumber32, TARVEN_FIELD(key), 4, absent}
+#define NAME(key) {#key, Conversion::kName, TARVEN_FIELD(key), sizeof(ApplicationConstants::key), 0}
 #define TEXT(key) {#key, Conversion::kText, TARVEN_FIELD(key), sizeof(ApplicationConstants::key), 0}
 
 // Every accepted key in record order; ReConnectionAttempt fills two fields.
@@ -49,18 +53,18 @@ const Constant kConstants[] = {
     FLAG(LogAllOMSInteractiveResponses),
     NUMBER32(OMSBSEBestFiveReqThreadDuration, 0),
     FLAG(BCastPortRequired),
-    TEXT(RecoveryAppName),
+    NAME(RecoveryAppName),
     TEXT(XmlModifiedDate),
-    TEXT(TradeMessageQRegulatory),
+    NAME(TradeMessageQRegulatory),
     FLAG(TradeMessageQRegulatoryRequired),
-    TEXT(OrderQPath),
-    TEXT(TradeQPath),
-    TEXT(OrderRequestQPath),
-    TEXT(EXPLQPath),
-    TEXT(EXPLRequestQPath),
-    TEXT(RetailLoginQPath),
-    TEXT(BcastExcgMsgQPath),
-    TEXT(RefreshModeQueuePath),
+    NAME(OrderQPath),
+    NAME(TradeQPath),
+    NAME(OrderRequestQPath),
+    NAME(EXPLQPath),
+    NAME(EXPLRequestQPath),
+    NAME(RetailLoginQPath),
+    NAME(BcastExcgMsgQPath),
+    NAME(RefreshModeQueuePath),
     FLAG(Inter2PortRequired),
     FLAG(EnableRefreshMode),
     NUMBER16(OMSSysInformationLength, 0),
@@ -94,25 +98,26 @@ const Constant kConstants[] = {
     NUMBER16(IsInterNationalExchSupport, 0),
     NUMBER16(NewsTypeOfMode, 0),
     NUMBER16(ENKEY, 24681),
-    TEXT(NewsQueuePath),
+    NAME(NewsQueuePath),
     NUMBER16(UpdateLTTKey, 0),
-    TEXT(IndexSegmentId),
+    NAME(IndexSegmentId),
     NUMBER16(ErrorLogDrainer, 1),
     NUMBER16(ErrorLogDrainerFileSize, 100),  // narrowed after its own range rule
     NUMBER16(ForceSockDisconnect, 1),
     FLAG(EnableRESTServer),
-    TEXT(RESTServerURL),
+    NAME(RESTServerURL),
     NUMBER32(RESTTimeOut, 60000),
     FLAG(EnableIBTService),
-    TEXT(IBTServiceURL),
+    NAME(IBTServiceURL),
     FLAG(LoginByTokenSSOEchoBackONOFF),
     {"EnableEncryptionForTokenSSO", Conversion::kFlag16, TARVEN_FIELD(EnableEncryptionForTokenSSO), 2, 0},
-    TEXT(TenentId),
-    TEXT(ManagerInstanceID),
+    NAME(TenentId),
+    NAME(ManagerInstanceID),
     FLAG(MaxOrderNoByPassKey),
 };
 
 #undef TEXT
+#undef NAME
 #undef NUMBER32
 #undef NUMBER16
 #undef FLAG
@@ -187,13 +192,17 @@ void ApplicationConfig::ReadDocument(std::unique_ptr<DOMDocument> document) {
       if (FindConstant(name) != nullptr) StoreValue(name, value);
     }
   }
-  // A number that cannot fit its field fails here, where the caller expects failures.
+  // A number or a name that cannot fit its field fails here, where the caller
+  // expects failures.
   for (const Constant& constant : kConstants) {
     std::string text;
-    if ((constant.conversion == Conversion::kNumber16 ||
-         constant.conversion == Conversion::kNumber32) &&
-        LookupValue(constant.key, text)) {
+    if (!LookupValue(constant.key, text)) continue;
+    if (constant.conversion == Conversion::kNumber16 ||
+        constant.conversion == Conversion::kNumber32) {
       NumberOf(constant, text);
+    }
+    if (constant.conversion == Conversion::kName) {
+      CheckNameFits(constant.key, text, constant.width - 1);
     }
   }
 }
@@ -221,6 +230,7 @@ StatusWord ApplicationConfig::GetApplicationConstantsFromXML(ApplicationConstant
       case Conversion::kAlwaysZero16:
         Put<std::int16_t>(bytes, constant.offset, 0);
         break;
+      case Conversion::kName:
       case Conversion::kText:
         CopyBoundedText(reinterpret_cast<char*>(bytes + constant.offset), constant.width,
                         present ? std::string_view(text) : std::string_view());

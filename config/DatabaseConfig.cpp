@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config/Exception.h"
+#include "config/NameField.h"
 #include "config/NumericField.h"
 #include "foundation/BoundedText.h"
 
@@ -61,6 +62,33 @@ const DriverItem kDriverItems[] = {
     {"ServerSocket", "NewPassword", "SERVER_UserNewPwd"},
     {"ServerSocket", "Type", "SERVER_Type"},
     {"ServerSocket", "Protocol", "SERVER_Protocol"},
+};
+
+// The stored texts that name something, with the entry that gave them and the
+// characters their fields hold.
+struct NameKey {
+  const char* key;
+  const char* entry;
+  std::size_t maxLength;
+};
+
+const NameKey kNameKeys[] = {
+    {"DSNVX", "DSNVX", 48},
+    {"DSNOMS", "DSNOMS", 48},
+    {"DATABASE", "DATABASE", 48},
+    {"OMSDATABASE", "OMSDATABASE", 48},
+    {"UID", "UID", 13},
+    {"OMSUID", "OMSUID", 13},
+    {"SERVER", "SERVER", 32},
+    {"OMSSERVER", "OMSSERVER", 32},
+    {"SERVER_UserId", "TerminalId of ServerSocket", 15},
+    {"SERVER_IPAddress", "IP of ServerSocket", 32},
+    {"CLIENT_IPAddress", "IP of ClientSocket", 32},
+    {"WhiteListedIPs", "WhiteListedIPs of ClientSocket", 100},
+    {"Broadcast_UDPIPAddress", "IP of Broadcast", 32},
+    {"Broadcast_TCPIPAddress", "TCPIP of Broadcast", 32},
+    {"NewsBroadcast_UDPIPAddress", "IP of NewsBroadcast", 32},
+    {"NewsBroadcast_TCPIPAddress", "TCPIP of NewsBroadcast", 32},
 };
 
 const char* const kPortKeys[] = {
@@ -206,10 +234,13 @@ void DatabaseConfig::ReadDriver(DOMNode& driver) {
   }
 }
 
-// Ports and the server socket's passwords must fit their fields; checked on the
-// final values, after later entries have replaced earlier ones.
+// Ports, names and the server socket's passwords must fit their fields; checked on
+// the final values, after later entries have replaced earlier ones.
 void DatabaseConfig::CheckStoredValues() const {
   std::string text;
+  for (const NameKey& name : kNameKeys) {
+    if (LookupValue(name.key, text)) CheckNameFits(name.entry, text, name.maxLength);
+  }
   for (const char* key : kPortKeys) {
     if (LookupValue(key, text)) ParsePortField(key, text);
   }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "config/Exception.h"
+#include "config/NameField.h"
 #include "foundation/BoundedText.h"
 
 namespace {
@@ -15,6 +16,12 @@ constexpr std::array<std::string_view, 11> kKeys = {
 };
 
 const std::string kMissingAttribute = "<value> does not have enum attribute in field ";
+
+// The entries that name a file, each in a field of 25 characters.
+constexpr std::array<const char*, 5> kFileNameKeys = {
+    "MESSAGESFILENAMEKRV", "CONFIGFILENAME", "ERRORFILENAME", "CONFIGADMINFILENAME",
+    "RECOVERYCONFIGFILENAME"};
+constexpr std::size_t kFileNameLength = 25;
 
 std::uint32_t LoginModeOf(const std::string& text) {
   if (text == "IL") return 3;
@@ -54,6 +61,11 @@ void StartupConfig::ReadDocument(std::unique_ptr<DOMDocument> document) {
     if (!attributes->GetAttribute("name", name)) throw ConfigError(kMissingAttribute + name);
     if (!attributes->GetAttribute("data", value)) throw ConfigError(kMissingAttribute + name);
     if (std::find(kKeys.begin(), kKeys.end(), name) != kKeys.end()) StoreValue(name, value);
+  }
+  // On the final values, after later entries have replaced earlier ones.
+  std::string fileName;
+  for (const char* key : kFileNameKeys) {
+    if (LookupValue(key, fileName)) CheckNameFits(key, fileName, kFileNameLength);
   }
 }
 

@@ -71,12 +71,17 @@ bool HoldsPassword(std::string_view text, std::string_view password) {
          text.end();
 }
 
-// The driver's text for the log. Driver texts are fixed, so a text that holds the
-// password would tell it even with the password masked (by where the mask stands):
-// such a text is replaced whole by the diagnostic's codes behind the given lead.
+// The driver's text for the log, without the line end some drivers close it with.
+// Driver texts are fixed, so a text that holds the password would tell it even with
+// the password masked (by where the mask stands): such a text is replaced whole by
+// the diagnostic's codes behind the given lead.
 std::string DriverText(const OdbcDiagnostic& diagnostic, std::string_view password,
                        const char* lead) {
-  if (!HoldsPassword(diagnostic.message, password)) return diagnostic.message;
+  if (!HoldsPassword(diagnostic.message, password)) {
+    std::string_view text = diagnostic.message;
+    const std::size_t end = text.find_last_not_of(" \t\r\n\v\f");
+    return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  }
   return FormatText("%s SQLSTATE %s, native error %d.", lead,
                     diagnostic.sqlState.empty() ? "none" : diagnostic.sqlState.c_str(),
                     static_cast<int>(diagnostic.nativeCode));

@@ -55,6 +55,9 @@ class CDBHandler {
   int IsDatabaseOpen() const;
   // Copies the logon record out; a null argument fails.
   StatusWord GetDatabaseInfo(DatabaseInformation* databaseInformation) const;
+  // The handler's connection, for the moderator's look-ups on the same database while
+  // the start checks hold it open; owned by the handler.
+  OdbcConnection* GetDatabase() { return &m_cDatabase; }
   // Asks the gateway database's stored procedure whether the address is this
   // gateway's: success when it returns 1 or more.
   StatusWord IsCurrentMachineIPValid(const std::string& machineAddress);

@@ -72,6 +72,7 @@ StatusWord CFIXModerator::InitialiseDataMembers() {
     report.Report(-9950, SEVERITY_HIGH, text);
     return STATUS_FAILED;
   };
+  std::string reading = kStartupConfigPath;  // the file whose reader is being built
   try {
     if (!(m_pcRegistryFetcher = Create<CRegistryFetcher>())) {
       return missing("Failed to allocate menory for Registry Fetecher.");
@@ -112,13 +113,20 @@ StatusWord CFIXModerator::InitialiseDataMembers() {
     if (m_stApplicationConstants.XMLENCRYPTION != 0) {
       return missing("XMLEncryption is on. Please turn-off.");
     }
+    reading = databaseFile;
     if (!(m_pcDatabaseConfig = Create<DatabaseConfig>(databaseFile))) {
       return missing("Failed to allocate menory for Database Config.");
     }
+    reading = applicationFile;
     if (!(m_pcApplicationConfig = Create<ApplicationConfig>(applicationFile))) {
       return missing("Failed to allocate menory for Application Config.");
     }
-  } catch (const Exception&) {
+  } catch (const Exception& error) {
+    // The error says what is wrong; the operator also needs the file it is in, which
+    // only some of the texts name.
+    std::string text = error.what();
+    if (text.find(reading) == std::string::npos) text = reading + ": " + text;
+    report.Report(-9950, SEVERITY_HIGH, text);
     return missing("Failed to allocate menory for Config Files.");
   }
 
@@ -351,8 +359,16 @@ StatusWord CFIXModerator::IsFIXMachineIPValid() {
     report.Report(-9950, SEVERITY_HIGH, "Database Handler pointer NULL.");
     return STATUS_FAILED;
   }
+  // This machine must have its row in the gateway database's configuration table;
+  // a read that fails proves nothing and fails the check as well.
   std::string address;
   GetLocalIpAddressString(address);
+  std::uint32_t gatewayId = 0;
+  if (FetchCurrentFIXGWId(&gatewayId, m_pcDBHandler->GetDatabase()) == STATUS_FAILED) {
+    report.ReportFormatted(-9924, SEVERITY_HIGH, 0, "FetchCurrentFIXGWId failed for %s.",
+                           address.c_str());
+    return STATUS_FAILED;
+  }
   return STATUS_OK;
 }
 

@@ -60,7 +60,7 @@ class CFIXModerator {
   StatusWord FetchDBInformationFromXML();
   StatusWord FetchDBInformationFromRegistry();
   // This gateway's id: the FIXGWId of the configuration row whose FIXGWIP is the
-  // local address, read on the given open database.
+  // local address, read on the given open database; the machine check uses it.
   StatusWord FetchCurrentFIXGWId(std::uint32_t* id, OdbcConnection* database);
 
   // --- Requests (interface thread); each queues one AncillaryRequest ------------
@@ -84,6 +84,8 @@ class CFIXModerator {
   StatusWord SendDBDetailsToFIXEngine();
   StatusWord FetchPortNIPFromDB();
   StatusWord GetLocalIpAddress(char (&address)[33]);
+  // The machine check: this machine's address has a row in tbl_FIXConfiguration of
+  // the database handler's open connection.
   StatusWord IsFIXMachineIPValid();
   StatusWord FetchNonTransRecoverySysConfiguration();
   StatusWord StartTransRecoveryManually();

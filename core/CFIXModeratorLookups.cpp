@@ -1,5 +1,5 @@
-// The moderator's look-ups that the running system does not use: this gateway's id
-// from its configuration row, and the connection-info setter.
+// The moderator's look-ups: this gateway's id from its configuration row (which the
+// machine check reads), and the connection-info setter, which does nothing.
 #include <charconv>
 #include <limits>
 #include <optional>

@@ -43,12 +43,18 @@ build_database() {
 }
 build_database "$demo/gateway.sql" "$site/gateway.db"
 build_database "$demo/oms.sql" "$site/oms.db"
-# This machine's own address too, beside the loopback row of the SQL.
-address=$(hostname -I 2>/dev/null | awk '{print $1}' || true)
-if [[ "$address" =~ ^[0-9]+(\.[0-9]+){3}$ && "$address" != 127.0.0.1 ]]; then
-  sqlite3 -bail "$site/gateway.db" \
-    "INSERT INTO tbl_FIXConfiguration VALUES (1001, '$address', 9400);"
-fi
+# This machine's own address too, beside the loopback row of the SQL: the gateway
+# starts only where its address has a row. It takes the first IPv4 address of the
+# interfaces off the loopback network, else the resolver's answer for the host name.
+interface_address=$(hostname -I 2>/dev/null | tr ' ' '\n' | grep -E '^[0-9]+(\.[0-9]+){3}$' |
+  grep -v '^127\.' | head -n 1 || true)
+resolved_address=$(getent ahostsv4 "$(hostname)" 2>/dev/null | awk 'NR == 1 {print $1}' || true)
+for address in $(printf '%s\n' "$interface_address" "$resolved_address" | sort -u); do
+  if [[ "$address" =~ ^[0-9]+(\.[0-9]+){3}$ && "$address" != 127.0.0.1 ]]; then
+    sqlite3 -bail "$site/gateway.db" \
+      "INSERT INTO tbl_FIXConfiguration VALUES (1001, '$address', 9400);"
+  fi
+done
 
 ini=$(<"$demo/odbc.ini.in")
 ini=${ini//@SITE@/"$site"}

@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <system_error>
 
 #include "foundation/BoundedText.h"
 #include "foundation/CUtilityManager.h"
 #include "foundation/ErrorReport.h"
 #include "foundation/LogTime.h"
+#include "foundation/StandardError.h"
 #include "foundation/ThreadInfoRecord.h"
 #include "platform/AppendFile.h"
 #include "platform/Clock.h"
@@ -294,8 +296,15 @@ void CDrainer::WriteExceptionLine() {
   std::string_view text(line);
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
 
+  // The exception file has nowhere to report its own failures but standard error.
   AppendFile file;
-  if (file.Open(fileName)) file.AppendLine(text);
+  if (!file.Open(fileName) || !file.AppendLine(text)) {
+    const std::string reason = !file.Refusal().empty()
+                                   ? "refused, " + std::string(file.Refusal())
+                                   : SystemErrorText(static_cast<std::uint32_t>(file.LastError()));
+    TellStandardError(std::string("Exception file ") + fileName + ": " + reason +
+                      "; an exception line is lost.");
+  }
 }
 
 void CDrainer::ReportThreadState(std::uint32_t state, bool withName) {

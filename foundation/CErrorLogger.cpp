@@ -10,6 +10,7 @@
 #include "foundation/CUtilityManager.h"
 #include "foundation/LogEntryPool.h"
 #include "foundation/LogTime.h"
+#include "foundation/StandardError.h"
 #include "foundation/TextFormat.h"
 #include "platform/Clock.h"
 
@@ -27,7 +28,7 @@ void FormatFileName(char (&name)[kLogFileNameSize], const std::optional<LocalTim
 }
 
 // The length of a queued line when every character of it goes to the file unchanged
-// (no control character, DEL or backslash), else npos. Eight bytes at a time: the
+// (no control character or DEL), else npos. Eight bytes at a time: the
 // writer copies every line it takes, and nearly every line is plain.
 std::size_t PlainLength(const char (&text)[kLogLineBufferSize]) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -37,12 +38,12 @@ std::size_t PlainLength(const char (&text)[kLogLineBufferSize]) {
     std::uint64_t word;
     std::memcpy(&word, text + at, sizeof word);
     const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;  // a byte under 0x20
-    if ((below | hasZeroByte(word ^ (kOnes * 0x7F)) | hasZeroByte(word ^ (kOnes * '\\'))) == 0) continue;
+    if ((below | hasZeroByte(word ^ (kOnes * 0x7F))) == 0) continue;
     // The end of the line, or a character to escape, is in this word.
     for (std::size_t i = at; i < at + sizeof word; ++i) {
       const auto c = static_cast<unsigned char>(text[i]);
       if (c == 0) return i;
-      if (c < 0x20 || c == 0x7F || c == '\\') return std::string_view::npos;
+      if (c < 0x20 || c == 0x7F) return std::string_view::npos;
     }
   }
   return std::string_view::npos;
@@ -78,7 +79,8 @@ ResultRecord CErrorLogger::OpenLogFile() {
     FormatFileName(m_szFileName, LocalNow(), rest);
     m_cLogFile.Close();
   }
-  if (!m_cLogFile.Open(std::string(folder) + m_szFileName)) {
+  m_strFilePath = std::string(folder) + m_szFileName;
+  if (!m_cLogFile.Open(m_strFilePath)) {
     return MakeResult(-1, static_cast<std::uint32_t>(m_cLogFile.LastError()));
   }
   return MakeResult(0);
@@ -94,7 +96,10 @@ ResultRecord CErrorLogger::WriteToFile(const char* text, const std::int32_t* len
   if (text == nullptr) return MakeResult(-1);
   if (!m_cLogFile.IsOpen()) {
     ResultRecord opened = OpenLogFile();
-    if (!opened.Succeeded()) return opened;
+    if (!opened.Succeeded()) {
+      LineLost(opened.systemError);
+      return opened;
+    }
   }
   return WriteLine(text, length);
 }
@@ -105,17 +110,22 @@ ResultRecord CErrorLogger::WriteLine(const char* text, const std::int32_t* lengt
   m_ullByteCount += static_cast<std::uint64_t>(ClampedLength(length));
   if (LimitInBytes() < static_cast<std::int64_t>(m_ullByteCount)) {
     ResultRecord renewed = OpenLogFile();
-    if (!renewed.Succeeded()) return renewed;
+    if (!renewed.Succeeded()) {
+      LineLost(renewed.systemError);
+      return renewed;
+    }
   }
   // Every line passes here: text from outside (a queue path, an engine's message)
   // must not start a line of its own or hide what follows it.
   char line[kLogLineBufferSize];
   const std::size_t lineLength = CopyVisibleText(line, sizeof line, text);
   if (!m_cLogFile.AppendLine(std::string_view(line, lineLength))) {
-    const int error = m_cLogFile.LastError();
+    const auto error = static_cast<std::uint32_t>(m_cLogFile.LastError());
     m_cLogFile.Close();
-    return MakeResult(-1, static_cast<std::uint32_t>(error));
+    LineLost(error);
+    return MakeResult(-1, error);
   }
+  LineWritten();
   return MakeResult(0);
 }
 
@@ -177,10 +187,13 @@ std::size_t CErrorLogger::WriteGroup(std::span<LogQueueEntry* const> entries, st
   const std::size_t whole = m_cLogFile.AppendLines(std::string_view(m_cGroupText.data(), used),
                                                    m_cGroupEnds);
   written += whole;
+  if (whole > 0) LineWritten();
   if (whole == m_cGroupEnds.size()) return last;
   if (m_cGroupEnds.size() == 1) {
     // The line's own write failed: lost, and the file closed, as WriteLine does.
+    const auto error = static_cast<std::uint32_t>(m_cLogFile.LastError());
     m_cLogFile.Close();
+    LineLost(error);
     return last;
   }
   // The write stopped inside a line: that line and the ones after it are written
@@ -325,6 +338,30 @@ StatusWord CErrorLogger::GetErrorLogFileName(char* buffer) {
 std::uint64_t CErrorLogger::ByteCount() {
   std::lock_guard lock(m_csLogger);
   return m_ullByteCount;
+}
+
+void CErrorLogger::LineLost(std::uint32_t systemError) {
+  if (m_ullLostLines++ > 0) return;
+  std::string reason = "the log folder is not known";
+  if (!m_cLogFile.Refusal().empty()) {
+    reason = "refused, " + std::string(m_cLogFile.Refusal());
+  } else if (systemError != 0) {
+    reason = SystemErrorText(systemError);
+  }
+  TellStandardError("Error log " + ShownPath() + ": " + reason +
+                    "; its lines are lost until it can be written.");
+}
+
+void CErrorLogger::LineWritten() {
+  if (m_ullLostLines == 0) return;
+  const std::uint64_t lost = m_ullLostLines;
+  m_ullLostLines = 0;
+  TellStandardError("Error log " + ShownPath() + ": written again; " + std::to_string(lost) +
+                    (lost == 1 ? " line was lost." : " lines were lost."));
+}
+
+std::string CErrorLogger::ShownPath() const {
+  return m_strFilePath.empty() ? std::string(FieldText(m_szFileName)) : m_strFilePath;
 }
 
 std::int64_t CErrorLogger::LimitInBytes() const {

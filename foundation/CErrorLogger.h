@@ -8,6 +8,9 @@
 // The writer thread hands over its queued lines in groups (WriteLines), each group
 // written with one system call: the Linux form of a flush after every line, since no
 // line stays in the program once the writer has taken it.
+// The log cannot report its own losses, so standard error does: one line when a
+// line is first lost (the file and why: a full disk, a refused file), and one when a
+// line reaches the file again, with how many were lost meanwhile.
 // LogError may run on any thread; the file is touched only under the logger lock.
 #pragma once
 
@@ -15,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "foundation/ErrorRecord.h"
@@ -82,6 +86,13 @@ class CErrorLogger {
 
  private:
   std::int64_t LimitInBytes() const;
+  // A line did not reach the file: `systemError` of the failure, 0 when none was
+  // tried (no log folder). Tells standard error when it is the first since a write.
+  void LineLost(std::uint32_t systemError) REQUIRES(m_csLogger);
+  // A line reached the file; tells standard error how many were lost before it.
+  void LineWritten() REQUIRES(m_csLogger);
+  // The file as standard error names it: its path, or its name before any open.
+  std::string ShownPath() const REQUIRES(m_csLogger);
   // Writes entries from `first` on, as many as go into the open file before a renewal;
   // returns the index after the last one handled.
   std::size_t WriteGroup(std::span<LogQueueEntry* const> entries, std::size_t first,
@@ -95,6 +106,9 @@ class CErrorLogger {
   std::uint64_t m_ullByteCount GUARDED_BY(m_csLogger) = 0;
   std::atomic<std::uint32_t> m_ulErrorLogDrainerFlag{1};
   std::atomic<std::uint32_t> m_ulMaxFileSizeMegabytes{100};
+  // The path last opened or tried, and the lines lost since a line last got in.
+  std::string m_strFilePath GUARDED_BY(m_csLogger);
+  std::uint64_t m_ullLostLines GUARDED_BY(m_csLogger) = 0;
   // The lines of one group as they go to the file, with the end of each line and the
   // byte count before it; kept to save an allocation per group.
   std::vector<char> m_cGroupText GUARDED_BY(m_csLogger);

@@ -25,7 +25,7 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 namespace {
-bool NeedsEscape(unsigned char c) { return c < 0x20 || c == 0x7F || c == '\\'; }
+bool NeedsEscape(unsigned char c) { return c < 0x20 || c == 0x7F; }
 }  // namespace
 
 std::size_t CopyVisibleText(char* buffer, std::size_t size, std::string_view text) {
@@ -39,9 +39,9 @@ std::size_t CopyVisibleText(char* buffer, std::size_t size, std::string_view tex
     std::size_t width = 1;
     if (!NeedsEscape(c)) {
       escape[0] = raw;
-    } else if (c == '\r' || c == '\n' || c == '\t' || c == '\\') {
+    } else if (c == '\r' || c == '\n' || c == '\t') {
       escape[0] = '\\';
-      escape[1] = c == '\r' ? 'r' : c == '\n' ? 'n' : c == '\t' ? 't' : '\\';
+      escape[1] = c == '\r' ? 'r' : c == '\n' ? 'n' : 't';
       width = 2;
     } else {
       escape[0] = '\\';

@@ -11,9 +11,9 @@ std::string FormatText(const char* format, ...) __attribute__((format(printf, 1,
 std::string_view TrimBlanks(std::string_view text);
 
 // Writes `text` into `buffer` (of `size` bytes, zero-terminated) as one visible line:
-// CR, LF and TAB become \r, \n and \t, every other control character (below 0x20, and
-// 0x7F) becomes \xNN, and a backslash becomes \\, so an escape in the result always
-// stands for the character it names and never for text that looked like one. Bytes
-// from 0x80 up are kept. What does not fit is left out at a whole character, never in
+// CR, LF and TAB become \r, \n and \t, and every other control character (below 0x20,
+// and 0x7F) becomes \xNN, so no text can end the line or hide what follows it. A
+// backslash stays as it is: queue paths read as the site wrote them. Bytes from 0x80
+// up are kept. What does not fit is left out at a whole character, never in
 // the middle of an escape. Returns the length written.
 std::size_t CopyVisibleText(char* buffer, std::size_t size, std::string_view text);

@@ -45,6 +45,14 @@ std::shared_ptr<std::mutex> LockOfFile(const struct stat& file) {
   }
   return lock;
 }
+
+// Why an entry is no file to append to, or empty when it is one.
+std::string_view RefusalOf(const struct stat& entry) {
+  if (S_ISLNK(entry.st_mode)) return "it is a symbolic link";
+  if (!S_ISREG(entry.st_mode)) return "it is not a regular file";
+  if (entry.st_uid != ::geteuid()) return "it is owned by another user";
+  return {};
+}
 }  // namespace
 
 void SetAppendWriteForTesting(AppendWriteCall call) { g_appendWrite.store(call); }
@@ -54,12 +62,25 @@ AppendFile::~AppendFile() { Close(); }
 bool AppendFile::Open(const std::string& path) {
   IgnoreFileSizeSignal();
   Close();
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  refusal_ = {};
+  // Never through a link, and only into a regular file of this user: anything else
+  // under the name may have been planted to have log lines written elsewhere.
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
   lastError_ = fd_ < 0 ? errno : 0;
-  if (fd_ < 0) return false;
+  if (fd_ < 0) {
+    struct stat entry;
+    if (::lstat(path.c_str(), &entry) == 0) refusal_ = RefusalOf(entry);
+    return false;
+  }
   struct stat file;
   if (::fstat(fd_, &file) != 0) {
     lastError_ = errno;
+    Close();
+    return false;
+  }
+  refusal_ = RefusalOf(file);
+  if (!refusal_.empty()) {
+    lastError_ = EPERM;
     Close();
     return false;
   }

@@ -1,9 +1,11 @@
 // AppendFile: a text file that lines are added to at its end, as the error log and
 // the exception file need. Opening creates a missing file and never truncates one;
-// other processes may read and write it meanwhile. A line and its CR LF, or a group of
-// such lines, go out in one system call, so they are on their way to the disk when the
-// append returns, and a line that cannot be written whole leaves nothing of itself
-// behind: the torn part is taken back, and only when the file still ends with it.
+// other processes may read and write it meanwhile. It opens only a regular file of
+// this user, never through a symbolic link: anything else under the name is refused.
+// A line and its CR LF, or a group of such lines, go out in one system call, so they
+// are on their way to the disk when the append returns, and a line that cannot be
+// written whole leaves nothing of itself behind: the torn part is taken back, and only
+// when the file still ends with it.
 // One object is not thread-safe: its owner serialises its calls. Objects that have
 // the same file open share one lock for their appends, so the take-back of a torn
 // line never meets another line of this process.
@@ -24,7 +26,8 @@ class AppendFile {
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
 
-  // Opens (creating when missing) the file at `path`, closing any file open before.
+  // Opens (creating when missing) the file at `path`, closing any file open before;
+  // false when it cannot, or when it refuses what it found there (see Refusal).
   bool Open(const std::string& path);
   // Closes the file when one is open.
   void Close();
@@ -38,10 +41,13 @@ class AppendFile {
   std::size_t AppendLines(std::string_view joined, std::span<const std::size_t> ends);
   // The error number of the last failed call, 0 when none failed.
   int LastError() const { return lastError_; }
+  // Why the last Open refused what it found under the name, or empty.
+  std::string_view Refusal() const { return refusal_; }
 
  private:
   int fd_ = -1;
   int lastError_ = 0;
+  std::string_view refusal_;
   // Shared by every AppendFile of this process that has the same file open.
   std::shared_ptr<std::mutex> fileLock_;
 };

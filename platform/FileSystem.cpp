@@ -15,6 +15,8 @@ int CurrentDirectory(std::string& path) {
 }
 
 int MakeDirectory(const std::string& path) {
-  if (mkdir(path.c_str(), 0777) == 0) return 0;
+  // Readable by all, writable by the owner alone whatever the umask: a name planted
+  // in the folder by someone else could turn the gateway's writes elsewhere.
+  if (mkdir(path.c_str(), 0755) == 0) return 0;
   return errno;
 }

@@ -9,5 +9,6 @@ extern const int kErrorAlreadyExists;
 
 // Fills `path` with the current directory; 0, or the error number.
 int CurrentDirectory(std::string& path);
-// Creates one directory; 0, or the error number (kErrorAlreadyExists when it exists).
+// Creates one directory, mode 0755 (no write for group or others); 0, or the error
+// number (kErrorAlreadyExists when it exists).
 int MakeDirectory(const std::string& path);

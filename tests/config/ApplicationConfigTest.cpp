@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "config/ApplicationConfig.h"
 #include "config/DatabaseConfig.h"
@@ -135,14 +136,16 @@ TEST_F(ApplicationConfigTest, AbsentKeysTakeTheirDefaultsAndUnknownNamesAreIgnor
   EXPECT_EQ(+Read(Field("BCastEnable", "Y")).BCastEnable, 0);
 }
 
-TEST_F(ApplicationConfigTest, TextsAreCutKeepingTheirZeroAndReservedBytesStayZero) {
-  ApplicationConstants record = Read(Field("RecoveryAppName", std::string(40, 'r')) +
+TEST_F(ApplicationConfigTest, TextsKeepTheirZeroAndReservedBytesStayZero) {
+  ApplicationConstants record = Read(Field("RecoveryAppName", std::string(30, 'r')) +
                                      Field("IndexSegmentId", std::string(150, 'i')) +
-                                     Field("OrderQPath", std::string(300, 'q')));
+                                     Field("OrderQPath", std::string(256, 'q')) +
+                                     Field("XmlModifiedDate", "2024-03-15 09:05"));
   EXPECT_EQ(FieldText(record.RecoveryAppName), std::string(30, 'r'));
   EXPECT_EQ(FieldText(record.IndexSegmentId), std::string(150, 'i'));
   EXPECT_EQ(reinterpret_cast<const char*>(&record)[3459], '\0');
   EXPECT_EQ(FieldText(record.OrderQPath), std::string(256, 'q'));
+  EXPECT_EQ(FieldText(record.XmlModifiedDate), "2024-03-15");  // a date shown, cut
 
   // The conversion leaves bytes 0-264, the reserved ranges and SessionModeFlag alone.
   std::memset(static_cast<void*>(&record), 0xAB, sizeof record);
@@ -152,6 +155,25 @@ TEST_F(ApplicationConfigTest, TextsAreCutKeepingTheirZeroAndReservedBytesStayZer
   for (std::size_t i = 0; i < 265; ++i) ASSERT_EQ(bytes[i], 0xAB) << i;
   for (std::size_t i = 2758; i < 3016; ++i) ASSERT_EQ(bytes[i], 0xAB) << i;
   for (std::size_t i = 3880; i < 3888; ++i) ASSERT_EQ(bytes[i], 0xAB) << i;
+}
+
+// A queue path, URL, application name or id cut to its field would name another
+// one: a value that does not fit is refused, named by its key.
+TEST_F(ApplicationConfigTest, NamesThatDoNotFitAreRefusedNotCut) {
+  const std::pair<const char*, std::size_t> names[] = {
+      {"RecoveryAppName", 30},    {"TradeMessageQRegulatory", 256}, {"OrderQPath", 256},
+      {"TradeQPath", 256},        {"OrderRequestQPath", 256},       {"EXPLQPath", 256},
+      {"EXPLRequestQPath", 256},  {"RetailLoginQPath", 256},        {"BcastExcgMsgQPath", 256},
+      {"RefreshModeQueuePath", 256}, {"NewsQueuePath", 256},        {"IndexSegmentId", 150},
+      {"RESTServerURL", 200},     {"IBTServiceURL", 200},           {"TenentId", 50},
+      {"ManagerInstanceID", 50}};
+  for (const auto& [key, bound] : names) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(ErrorOf(Basic(Field(key, std::string(bound + 1, 'x')))),
+              Failed(std::string(key) + " is longer than " + std::to_string(bound) + " characters"));
+    EXPECT_EQ(ErrorOf(Basic(Field(key, std::string(bound + 1, 'x')) + Field(key, "x"))), "no error");
+    EXPECT_EQ(ErrorOf(Basic(Field(key, std::string(bound, 'x')))), "no error");
+  }
 }
 
 TEST_F(ApplicationConfigTest, LaterEntriesWinAcrossMessagesAndOtherMessagesAreSkipped) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "config/DatabaseConfig.h"
 #include "foundation/BoundedText.h"
@@ -181,10 +184,63 @@ TEST_F(DatabaseConfigTest, PortsTypesAndTextsConvertOrFailNamingTheField) {
     EXPECT_EQ(+socket.type, c.type) << c.data;
   }
   SocketInformation socket;
-  Read(kLogon + Driver("Name=\"ClientSocket\"", Item("IP", std::string(40, '9'))))
+  Read(kLogon + Driver("Name=\"ClientSocket\"", Item("IP", std::string(32, '9'))))
       ->GetSocketInformationFromXML(&socket, SOCKET_KIND_CLIENT);
   EXPECT_EQ(FieldText(socket.ipAddress), std::string(32, '9'));
   EXPECT_EQ(+socket.ipAddress[32], '\0');
+}
+
+// A DSN, database, user, server or address cut to its field would name another one:
+// a value that does not fit is refused, named by its entry; one that fits is whole.
+TEST_F(DatabaseConfigTest, NamesThatDoNotFitAreRefusedNotCut) {
+  const auto logonWith = [](const std::string& attribute, const std::string& value) {
+    std::string logon = kLogon;
+    const std::size_t at = logon.find(" " + attribute + "=\"") + attribute.size() + 3;
+    return logon.replace(at, logon.find('"', at) - at, value);
+  };
+  const std::string driver = Driver("Name=\"ClientSocket\"", Item("Port", "1"));
+  struct Case {
+    std::string application;  // with a value one character too long
+    std::string fitting;      // the same with a value that just fits
+    std::string detail;
+  };
+  std::vector<Case> cases;
+  const std::pair<const char*, std::size_t> attributes[] = {
+      {"DSNVX", 48}, {"DSNOMS", 48}, {"DATABASE", 48}, {"OMSDATABASE", 48},
+      {"UID", 13},   {"OMSUID", 13}, {"SERVER", 32},   {"OMSSERVER", 32}};
+  for (const auto& [name, bound] : attributes) {
+    cases.push_back({logonWith(name, std::string(bound + 1, 'n')) + driver,
+                     logonWith(name, std::string(bound, 'n')) + driver,
+                     std::string(name) + " is longer than " + std::to_string(bound) + " characters"});
+  }
+  const std::pair<const char*, const char*> items[] = {
+      {"ClientSocket", "IP"},     {"ServerSocket", "IP"},       {"Broadcast", "IP"},
+      {"Broadcast", "TCPIP"},     {"NewsBroadcast", "IP"},      {"NewsBroadcast", "TCPIP"}};
+  for (const auto& [driverName, item] : items) {
+    const std::string attributes = "Name=\"" + std::string(driverName) + "\" TerminalId=\"T\"";
+    cases.push_back({kLogon + Driver(attributes, Item(item, std::string(33, '1'))),
+                     kLogon + Driver(attributes, Item(item, std::string(32, '1'))),
+                     std::string(item) + " of " + driverName + " is longer than 32 characters"});
+  }
+  cases.push_back({kLogon + Driver("Name=\"ClientSocket\"", Item("WhiteListedIPs", std::string(101, '1'))),
+                   kLogon + Driver("Name=\"ClientSocket\"", Item("WhiteListedIPs", std::string(100, '1'))),
+                   "WhiteListedIPs of ClientSocket is longer than 100 characters"});
+  cases.push_back({kLogon + Driver("Name=\"ServerSocket\" TerminalId=\"" + std::string(16, 't') + "\"", ""),
+                   kLogon + Driver("Name=\"ServerSocket\" TerminalId=\"" + std::string(15, 't') + "\"", ""),
+                   "TerminalId of ServerSocket is longer than 15 characters"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    EXPECT_EQ(ErrorOf(c.application), Failed(c.detail));
+    EXPECT_EQ(ErrorOf(c.fitting), "no error");
+  }
+  // The final value counts: a later item that fits replaces a long one.
+  EXPECT_EQ(ErrorOf(kLogon + Driver("Name=\"ClientSocket\"", Item("IP", std::string(40, '9'))) +
+                    Driver("Name=\"ClientSocket\"", Item("IP", "10.2.2.2"))),
+            "no error");
+  DatabaseInformation logon;
+  Read(logonWith("DSNVX", std::string(48, 'd')) + driver)
+      ->GetDatabaseValuesFromXML(&logon, DATABASE_KIND_GATEWAY);
+  EXPECT_EQ(FieldText(logon.dsn), std::string(48, 'd'));
 }
 
 TEST_F(DatabaseConfigTest, LaterDriversReplaceEarlierItemsKeyByKey) {
@@ -198,7 +254,7 @@ TEST_F(DatabaseConfigTest, LaterDriversReplaceEarlierItemsKeyByKey) {
 }
 
 TEST_F(DatabaseConfigTest, ServerUserPartAndItsBounds) {
-  auto config = Read(kLogon + Driver("Name=\"ServerSocket\" TerminalId=\"" + std::string(20, 't') + "\"",
+  auto config = Read(kLogon + Driver("Name=\"ServerSocket\" TerminalId=\"" + std::string(15, 't') + "\"",
                                      Item("Password", "0xFFFF" + std::string(48, '5') + "FFFF")));
   ApplicationConstants record;
   std::memset(record.ServerUser.SERVER_UserId, 0x7E, sizeof record.ServerUser.SERVER_UserId);

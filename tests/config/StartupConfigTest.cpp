@@ -1,5 +1,5 @@
-// The start-up file: accepted keys, flags and modes, cut texts, and the errors a
-// rejected file raises under the file's name.
+// The start-up file: accepted keys, flags and modes, cut display texts, refused file
+// names, and the errors a rejected file raises under the file's name.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -76,9 +76,9 @@ TEST_F(StartupConfigTest, FlagsAndModesTakeOnlyTheirExactWords) {
   }
 }
 
-TEST_F(StartupConfigTest, TextsAreCutToTheirFieldsAndTheLaterEntryWins) {
+TEST_F(StartupConfigTest, DisplayTextsAreCutToTheirFieldsAndTheLaterEntryWins) {
   const ApplicationConstants record = Read(StartupFile(
-      Entry("CONFIGFILENAME", std::string(30, 'c')) + Entry("VXVERSION", "1234567890123") +
+      Entry("CONFIGFILENAME", std::string(25, 'c')) + Entry("VXVERSION", "1234567890123") +
       Entry("VXNAME", "first") + Entry("VXNAME", std::string(25, 'n')) +
       Entry("configfilename", "ignored.xml") + Entry("OTHER", "skipped")));
   EXPECT_EQ(FieldText(record.CONFIGFILENAME), std::string(25, 'c'));
@@ -91,6 +91,24 @@ TEST_F(StartupConfigTest, TextsAreCutToTheirFieldsAndTheLaterEntryWins) {
 
   const ApplicationConstants lowerOnly = Read(StartupFile(Entry("configfilename", "x.xml")));
   EXPECT_EQ(FieldText(lowerOnly.CONFIGFILENAME), "");
+}
+
+// A file name cut to its field would name another file: one that does not fit is
+// refused, named by its entry. The final value counts, after later entries.
+TEST_F(StartupConfigTest, FileNamesThatDoNotFitAreRefusedNotCut) {
+  const char* const fileNames[] = {"MESSAGESFILENAMEKRV", "CONFIGFILENAME", "ERRORFILENAME",
+                                   "CONFIGADMINFILENAME", "RECOVERYCONFIGFILENAME"};
+  for (const char* key : fileNames) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(ErrorOf(StartupFile(Entry(key, std::string(26, 'f')))),
+              Failed("StartupConfig.xml: " + Failed(std::string(key) + " is longer than 25 characters")));
+    EXPECT_EQ(ErrorOf(StartupFile(Entry(key, "short.xml") + Entry(key, std::string(26, 'f')))),
+              Failed("StartupConfig.xml: " + Failed(std::string(key) + " is longer than 25 characters")));
+    EXPECT_NO_THROW(Read(StartupFile(Entry(key, std::string(40, 'f')) + Entry(key, "short.xml"))));
+  }
+  const ApplicationConstants record =
+      Read(StartupFile(Entry("CONFIGFILENAME", "/srv/site/DatabaseCfg.xml")));
+  EXPECT_EQ(FieldText(record.CONFIGFILENAME), "/srv/site/DatabaseCfg.xml");  // 25 fit
 }
 
 TEST_F(StartupConfigTest, RejectedFilesRaiseTheReadersErrorUnderTheFileName) {

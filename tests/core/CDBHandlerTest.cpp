@@ -477,7 +477,7 @@ TEST_F(PostgresTest, Logons) {
 }
 
 // The same on PostgreSQL, whose refusal quotes the user and says "password". A kept
-// text is the driver's, with the port it tried.
+// text is the driver's, with the port it tried, without the white space it ends with.
 TEST_F(PostgresTest, RefusedLogonTextHoldingThePasswordIsWithheld) {
   const std::string kWithheld = "Open DB Failed. SQLSTATE 08001, native error 101.";
   const std::string kKept = "[unixODBC]connection to server at \"127.0.0.1\", port " +
@@ -503,10 +503,8 @@ TEST_F(PostgresTest, RefusedLogonTextHoldingThePasswordIsWithheld) {
     EXPECT_EQ(handler.OpenDatabaseConnection(), STATUS_FAILED);
     const auto lines = WithoutTimes(site.LogLines());
     ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
-    // Up to the driver's end of line, however the log shows it.
-    const std::string expected =
-        HandlerLine("OpenDatabaseConnection", "Very High Severity", entry.line);
-    EXPECT_EQ(lines[0].substr(0, expected.size()), expected);
+    // The driver ends its text with a line feed: the log leaves it out.
+    EXPECT_EQ(lines[0], HandlerLine("OpenDatabaseConnection", "Very High Severity", entry.line));
     EXPECT_EQ(lines[0].find("***"), std::string::npos) << lines[0];
   }
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -30,6 +31,23 @@ std::vector<std::string> ErrorMessagesOf(const std::vector<std::string>& lines) 
   return messages;
 }
 
+// A start-up file that names the database file and "App.xml".
+std::string StartupNaming(const std::string& databaseFile) {
+  return "<Startup><StartupAppConfig>"
+         "<Entry name=\"CONFIGFILENAME\" data=\"" + databaseFile + "\"/>"
+         "<Entry name=\"MESSAGESFILENAMEKRV\" data=\"App.xml\"/>"
+         "</StartupAppConfig></Startup>";
+}
+
+// A database file the reader takes, with the gateway's password and the name of the
+// OMS DSN's attribute as given.
+std::string DatabaseFileWith(const std::string& password, const std::string& omsDsnName = "DSNOMS") {
+  return "<Gateway><ArrayOfApplication><Application><AppMapperDescriptor DSNVX=\"gw\" " +
+         omsDsnName + "=\"oms\" SERVER=\"s\" DATABASE=\"d\" UID=\"u\" PWD=\"" + password +
+         "\" OMSSERVER=\"s\" OMSDATABASE=\"d\" OMSUID=\"u\" OMSPWD=\"p\" IsBackendDownload=\"NO\"/>"
+         "<AppDriver Name=\"Broadcast\"/></Application></ArrayOfApplication></Gateway>";
+}
+
 }  // namespace
 
 TEST(CFIXModerator, MissingStartupFileEndsStartUpWithItsLines) {
@@ -42,9 +60,80 @@ TEST(CFIXModerator, MissingStartupFileEndsStartUpWithItsLines) {
   }
   const auto messages = Messages(site.LogLines());
   EXPECT_EQ(messages, (std::vector<std::string>{
+                          "Configuration failed: StartupConfig.xml: Could not parse data dictionary file",
                           "Failed to allocate menory for Config Files.",
                           "InitialiseDataMembers failed.", "Database config handle NULL.",
                           "FetchInformationFromXML failed.", "AddToStore Failed."}));
+}
+
+// A configuration the readers refuse: the error's own text, which names the file and
+// what is wrong with it, comes in one line just before the moderator's lines.
+TEST(CFIXModerator, ARefusedConfigurationLogsTheErrorBeforeItsLines) {
+  const std::string startup = StartupNaming("Db.xml");
+  struct Case {
+    const char* title;
+    std::string startupFile;  // none written when empty
+    std::string databaseFile;
+    std::string applicationFile;
+    std::string line;
+  };
+  const std::string unparsed = "Configuration failed: StartupConfig.xml: Could not parse data dictionary file";
+  const Case cases[] = {
+      {"no start-up file", "", "", "", unparsed},
+      {"an empty start-up file", " ", "", "", unparsed},
+      {"a truncated start-up file", startup.substr(0, 40), "", "", unparsed},
+      {"garbage", "\x01\x02 not xml at all", "", "", unparsed},
+      {"an entity loop",
+       "<!DOCTYPE Startup [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><Startup>&a;</Startup>", "", "",
+       unparsed},
+      {"an entry without data",
+       "<Startup><StartupAppConfig><Entry name=\"CONFIGFILENAME\"/></StartupAppConfig></Startup>",
+       "", "",
+       "Configuration failed: StartupConfig.xml: Configuration failed: <value> does not have enum "
+       "attribute in field CONFIGFILENAME"},
+      {"no database file", startup, "", "",
+       "Configuration failed: Db.xml: Could not parse data dictionary file"},
+      {"a missing attribute", startup, DatabaseFileWith("x", "DSNXX"), "",
+       "Db.xml: Configuration failed: DSN attribute not found in Database Config file"},
+      {"a password over 13 characters", startup, DatabaseFileWith("fourteen-chars"), "",
+       "Db.xml: Configuration failed: PWD password is longer than its field"},
+      {"no message in the application file", startup, DatabaseFileWith("x"), "<Hovanta/>",
+       "App.xml: Configuration failed: <fields> section not found in data dictionary"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    LogSite site;
+    if (!c.startupFile.empty()) WriteFile("StartupConfig.xml", c.startupFile);
+    if (!c.databaseFile.empty()) WriteFile("Db.xml", c.databaseFile);
+    if (!c.applicationFile.empty()) WriteFile("App.xml", c.applicationFile);
+    { CFIXModerator moderator; }
+    EXPECT_EQ(Messages(site.LogLines()),
+              (std::vector<std::string>{c.line, "Failed to allocate menory for Config Files.",
+                                        "InitialiseDataMembers failed."}));
+  }
+}
+
+// A database file name that does not fit its field is refused: the file that its
+// first 25 characters would name is never read.
+TEST(CFIXModerator, AConfigFileNameThatDoesNotFitIsNeverCutToAnotherFile) {
+  LogSite site;
+  const std::string named = "outside/DatabaseConfigOutside.xml";
+  std::filesystem::create_directory("outside");
+  WriteFile(named.substr(0, 25), DatabaseFileWith("x"));  // outside/DatabaseConfigOut
+  WriteFile("App.xml",
+            "<Hovanta><OMS><ClientMessages><Message Name=\"GatewayBasicConfig\">"
+            "<F Name=\"TypeOfMode\" DefaultValue=\"1\"/></Message></ClientMessages></OMS></Hovanta>");
+  WriteFile("StartupConfig.xml", StartupNaming(named));
+  {
+    CFIXModerator moderator;
+    EXPECT_EQ(moderator.FetchDBInformationFromXML(), STATUS_FAILED);
+  }
+  EXPECT_EQ(Messages(site.LogLines()),
+            (std::vector<std::string>{
+                "Configuration failed: StartupConfig.xml: Configuration failed: CONFIGFILENAME is "
+                "longer than 25 characters",
+                "Failed to allocate menory for Config Files.", "InitialiseDataMembers failed.",
+                "Database config handle NULL."}));
 }
 
 TEST(CFIXModerator, XmlEncryptionIsRefusedBeforeTheReaders) {
@@ -148,6 +237,7 @@ TEST(CFIXModerator, AStartIsTakenOnlyFromIdle) {
       {"stopped", GATEWAY_STATE_STOPPED, true, STATUS_FAILED, GATEWAY_STATE_STOPPED},
   };
   const std::vector<std::string> constructionLines = {
+      "Configuration failed: StartupConfig.xml: Could not parse data dictionary file",
       "Failed to allocate menory for Config Files.", "InitialiseDataMembers failed."};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 // sends to the engine, read back from its journal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +27,19 @@
 #include "tests/support/LogSite.h"
 
 namespace {
+
+// What the moderator logs when it is built in a folder without configuration files.
+const std::vector<std::string> kConstructionLines = {
+    "Configuration failed: StartupConfig.xml: Could not parse data dictionary file",
+    "Failed to allocate menory for Config Files.", "InitialiseDataMembers failed."};
+
+// The messages after those lines, which must come first.
+std::vector<std::string> AfterConstruction(const std::vector<std::string>& messages) {
+  if (messages.size() < kConstructionLines.size()) return messages;
+  EXPECT_TRUE(std::equal(kConstructionLines.begin(), kConstructionLines.end(), messages.begin()));
+  return std::vector<std::string>(messages.begin() + static_cast<long>(kConstructionLines.size()),
+                                  messages.end());
+}
 
 // A moderator published as m_pcFIXModerator with its callbacks registered.
 class EngineCallbacksTest : public ::testing::Test {
@@ -162,11 +176,9 @@ TEST_F(EngineCallbacksTest, PostedRecordsAreFreedDeliveredOrNot) {
   EXPECT_EQ(ui.mainWindow.Messages().size(), 0u);
   EXPECT_EQ(moderator->GetConnectionCount(1), 1);
   const auto messages = LoggedMessages();
-  EXPECT_EQ(messages, (std::vector<std::string>{"Failed to allocate menory for Config Files.",
-                                                "InitialiseDataMembers failed.",
-                                                "Dealer not found in list.",
-                                                "ProcessInformationReceived failed",
-                                                "Parameter NULL"}));
+  EXPECT_EQ(AfterConstruction(messages),
+            (std::vector<std::string>{"Dealer not found in list.",
+                                      "ProcessInformationReceived failed", "Parameter NULL"}));
 }
 
 // Error records: only size 293 with type 1 to 3 reaches the view, unlogged, its
@@ -201,7 +213,7 @@ TEST_F(EngineCallbacksTest, ErrorRecordSizesAndTexts) {
   EXPECT_EQ(ui.view.Lines(), (std::vector<std::string>{"engine says one", "agent \"quoted\" two",
                                                        std::string(256, 'x')}));
   const auto messages = LoggedMessages();
-  EXPECT_EQ(std::vector<std::string>(messages.begin() + 2, messages.end()),
+  EXPECT_EQ(AfterConstruction(messages),
             (std::vector<std::string>{"size mismatch.", "size mismatch.", "size mismatch."}));
 }
 
@@ -371,7 +383,7 @@ TEST_F(EngineCallbacksTest, PassThroughsForwardAndLogTheirFailures) {
   EXPECT_NE(moderator->GetGroupDealerMap(), nullptr);
 
   const auto messages = LoggedMessages();
-  EXPECT_EQ(std::vector<std::string>(messages.begin() + 2, messages.end()),
+  EXPECT_EQ(AfterConstruction(messages),
             (std::vector<std::string>{"GetBCastDelayTime failed",
                                       "GetDealerwiseSequenceNumbers failed",
                                       "CleanSequenceNumberList failed",
@@ -579,6 +591,5 @@ TEST_F(EngineCallbacksTest, DealerEventsFromSeveralProducers) {
   }
   EXPECT_EQ(moderator->GetConnectionCount(1), loggedIn);
   EXPECT_EQ(loggedIn, kProducers * 13);
-  EXPECT_EQ(LoggedMessages(), (std::vector<std::string>{"Failed to allocate menory for Config Files.",
-                                                        "InitialiseDataMembers failed."}));
+  EXPECT_EQ(LoggedMessages(), kConstructionLines);
 }

@@ -18,6 +18,7 @@
 #include "core/CAncillaryDrainer.h"
 #include "core/CFIXModerator.h"
 #include "engine/EngineSimulator.h"
+#include "platform/HostAddress.h"
 #include "platform/OdbcSession.h"
 #include "platform/PosixQueue.h"
 #include "tests/core/RecordingOperatorInterface.h"
@@ -33,8 +34,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kTerminalId = "TERM0042";
-// 40 characters: the engine gets the first 32.
-constexpr const char* kOmsServer = "db-oms-primary-0001.north.tarven.example";
+// 32 characters: the whole field, which the engine gets with its zero.
+constexpr const char* kOmsServer = "db-oms-primary-0001.north.tarven";
 constexpr const char* kSuccessLine = "Successfully Started the ULMA-TARVEN Gateway.";
 const std::vector<std::string> kFinalLines = {
     kSuccessLine, "Failed to start the TARVEN Gateway...",
@@ -109,8 +110,36 @@ constexpr const char* kCreateRecoveryTable =
     "CREATE TABLE tbl_FIXRecoveryInstanceDetails (RecoveryInstanceId INTEGER, "
     "FIXGWId VARCHAR(22), RecoveryQueuePath VARCHAR(400), StatusFlag INTEGER)";
 
-// A SQLite file holding the recovery-instance table with one row per queue path.
-void MakeSqliteDatabase(const fs::path& file, const std::vector<std::string>& queuePaths) {
+constexpr const char* kCreateConfigurationTable =
+    "CREATE TABLE tbl_FIXConfiguration (FIXGWId INTEGER, FIXGWIP VARCHAR(33), PortNumber INTEGER)";
+// A machine that is not this one.
+constexpr const char* kOtherMachine = "10.255.255.1";
+
+// This machine's address as the gateway finds it: the first interface address off the
+// loopback network, else the resolver's answer for the host name.
+std::string ThisMachineAddress() {
+  char host[33] = {};
+  if (!ReadHostName(host, sizeof host)) return {};
+  std::optional<std::string> found = FirstInterfaceIPv4Address();
+  if (!found) found = ResolveIPv4Address(host);
+  return found.value_or("");
+}
+
+// The gateway configuration table with one row per address; none at all without
+// addresses.
+std::string ConfigurationTableSql(const std::optional<std::vector<std::string>>& addresses) {
+  if (!addresses) return {};
+  std::string sql = std::string(kCreateConfigurationTable) + ";\n";
+  for (const std::string& address : *addresses) {
+    sql += "INSERT INTO tbl_FIXConfiguration VALUES (1001, '" + address + "', 9400);\n";
+  }
+  return sql;
+}
+
+// A SQLite file holding the recovery-instance table with one row per queue path, and
+// the configuration table when given its addresses.
+void MakeSqliteDatabase(const fs::path& file, const std::vector<std::string>& queuePaths,
+                        const std::optional<std::vector<std::string>>& mappedAddresses = {}) {
   OdbcConnection writer;
   ASSERT_TRUE(writer.Connect(std::string("Driver=") + kSqliteOdbcDriver + ";Database=" +
                                  file.string(),
@@ -118,6 +147,15 @@ void MakeSqliteDatabase(const fs::path& file, const std::vector<std::string>& qu
       << writer.Diagnostic().message;
   OdbcStatement create(writer);
   ASSERT_TRUE(create.Execute(kCreateRecoveryTable, {})) << create.Diagnostic().message;
+  if (mappedAddresses) {
+    OdbcStatement table(writer);
+    ASSERT_TRUE(table.Execute(kCreateConfigurationTable, {})) << table.Diagnostic().message;
+    for (const std::string& address : *mappedAddresses) {
+      OdbcStatement insert(writer);
+      ASSERT_TRUE(insert.Execute("INSERT INTO tbl_FIXConfiguration VALUES (1001, ?, 9400)", {address}))
+          << insert.Diagnostic().message;
+    }
+  }
   int id = 1;
   for (const std::string& path : queuePaths) {
     OdbcStatement insert(writer);
@@ -248,7 +286,9 @@ class StartRoad {
     CreateQueue(recoveryB_);
     MakeSqliteDatabase(site_.Directory() / "oms.db", {});
     if (change) change(settings_, *this);
-    if (makeGatewayDatabase_) MakeSqliteDatabase(site_.Directory() / "gw.db", gatewayRecoveryQueues_);
+    if (makeGatewayDatabase_) {
+      MakeSqliteDatabase(site_.Directory() / "gw.db", gatewayRecoveryQueues_, mappedAddresses_);
+    }
     WriteSiteFiles(settings_);
   }
   ~StartRoad() {
@@ -373,6 +413,9 @@ class StartRoad {
   TestQueue recoveryB_{"recovery"};
   SiteSettings settings_;
   std::vector<std::string> gatewayRecoveryQueues_;
+  // The addresses the gateway database maps; no configuration table without them.
+  std::optional<std::vector<std::string>> mappedAddresses_ =
+      std::vector<std::string>{kOtherMachine, ThisMachineAddress()};
   bool makeGatewayDatabase_ = true;
   bool zoneChanged_ = false;
   RecordingOperatorInterface ui_;
@@ -449,8 +492,7 @@ TEST(StartRoadTest, StartRunsToRunningAndHandsTheEngineTheWholeRecord) {
     EXPECT_EQ(EngineSimulator::RunState(), EngineRunState::Running);
 
     const SiteSettings& site = road.settings_;
-    const DatabasePart oms{"OmsDb", site.oms.dsn, "omsuser", "********",
-                           "db-oms-primary-0001.north.tarven"};
+    const DatabasePart oms{"OmsDb", site.oms.dsn, "omsuser", "********", kOmsServer};
     const DatabasePart gateway{"GatewayDb", site.gateway.dsn, "gwuser", "********",
                                "db.gateway.local"};
     const std::optional<EngineCall> initialise =
@@ -630,6 +672,54 @@ TEST(StartRoadTest, FailingSteps) {
   }
 }
 
+// The machine check: this machine's address must have a row in the gateway
+// database's configuration table. Without one, or when the table cannot be read, the
+// start ends with the box, the log and status lines and the request to close.
+TEST(StartRoadTest, AStartRunsOnlyOnAMachineTheGatewayDatabaseMaps) {
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::string>> mapped;
+    std::vector<std::string> firstLines;  // logged before the start's own failure lines
+  };
+  const std::vector<Case> cases = {
+      {"this machine mapped", std::vector<std::string>{ThisMachineAddress()}, {}},
+      {"only another machine mapped", std::vector<std::string>{kOtherMachine},
+       {"No matching IP Address found in recordset. "}},
+      {"no configuration table", std::nullopt,
+       {"Failed to open recordset. SQLSTATE HY000, native error 1."}},
+  };
+  ASSERT_FALSE(ThisMachineAddress().empty());
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    StartRoad road([&](SiteSettings&, StartRoad& self) { self.mappedAddresses_ = entry.mapped; });
+    road.StartUp();
+    road.Start();
+    if (entry.firstLines.empty()) {
+      EXPECT_TRUE(WaitFor([&] { return road.moderator_->GetGatewayState() == GATEWAY_STATE_RUNNING; }));
+      EXPECT_EQ(road.ui_.view.Lines(), Join(kChecksToTheQueues, kEngineLines));
+      EXPECT_TRUE(road.ui_.boxes.Boxes().empty());
+      EXPECT_TRUE(ErrorMessages(road.FinishAndReadLog()).empty());
+      continue;
+    }
+    EXPECT_EQ(road.ui_.view.Lines(),
+              Join(FirstOf(kChecksToTheQueues, 5),
+                   {"Machine not mapped to the TARVEN Gateway...", "Failed to start the TARVEN Gateway..."}));
+    EXPECT_EQ(road.ui_.boxes.Boxes(),
+              (std::vector<RecordingMessageBoxes::Box>{
+                  {"Current machine is not mapped to the TARVEN Gateway.", MessageBoxIcon::None}}));
+    const auto posted = road.ui_.mainWindow.Messages();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].message, static_cast<std::uint32_t>(WM_CLOSE));
+    EXPECT_EQ(CallsOfTheStart(), std::vector<std::string>{"SetLocalIPAddrToEngineDLL"});
+    EXPECT_EQ(road.moderator_->GetDBHandler()->IsDatabaseOpen(), 0);
+    EXPECT_EQ(ErrorMessages(road.FinishAndReadLog()),
+              Join(entry.firstLines,
+                   {"FetchCurrentFIXGWId failed for " + ThisMachineAddress() + ".",
+                    "Current machine is not mapped to the TARVEN Gateway (IsFIXMachineIPValid failed).",
+                    "ProcessStartFIXGateway failed.", "Starting the FIXGateway failed."}));
+  }
+}
+
 // A recovery queue holding a message: the box is posted (the worker does not wait),
 // the state is idle again, and the next Start checks both databases afresh.
 TEST(StartRoadTest, RecoveryQueueFailureAllowsAFullSecondStart) {
@@ -745,7 +835,8 @@ TEST_F(StartRoadPostgresTest, StartRunsWithTheGatewayDatabaseOnPostgres) {
         std::string(kCreateRecoveryTable) + ";\nGRANT SELECT ON tbl_FIXRecoveryInstanceDetails TO " +
         server().User() + ";\nINSERT INTO tbl_FIXRecoveryInstanceDetails VALUES (1, '" +
         kTerminalId + "', '" + self.recoveryA_.PathName() + "', 1), (2, '" + kTerminalId + "', '" +
-        self.recoveryB_.PathName() + "', 1);"));
+        self.recoveryB_.PathName() + "', 1);\n" + ConfigurationTableSql(self.mappedAddresses_) +
+        "GRANT SELECT ON tbl_FIXConfiguration TO " + server().User() + ";"));
   });
   road.StartUp();
   road.Start();
@@ -754,8 +845,7 @@ TEST_F(StartRoadPostgresTest, StartRunsWithTheGatewayDatabaseOnPostgres) {
   const auto initialise = EngineSimulator::LastCall(EngineFunction::InitialiseFIXEngine);
   ASSERT_TRUE(initialise);
   // The gateway part from the PostgreSQL logon, its password as one '*' a character.
-  const DatabasePart oms{"OmsDb", road.settings_.oms.dsn, "omsuser", "********",
-                         "db-oms-primary-0001.north.tarven"};
+  const DatabasePart oms{"OmsDb", road.settings_.oms.dsn, "omsuser", "********", kOmsServer};
   const DatabasePart pgGateway{server().Database(), gateway.dsn, server().User(),
                                std::string(server().Password().size(), '*'), server().Host()};
   // In UTC the local standard time is the clock's own time.
@@ -767,7 +857,49 @@ TEST_F(StartRoadPostgresTest, StartRunsWithTheGatewayDatabaseOnPostgres) {
   for (const std::string& line : log) {
     EXPECT_EQ(line.find(server().Password()), std::string::npos);
   }
-  EXPECT_TRUE(server().RunSql("DROP TABLE tbl_FIXRecoveryInstanceDetails;"));
+  EXPECT_TRUE(server().RunSql("DROP TABLE tbl_FIXRecoveryInstanceDetails, tbl_FIXConfiguration;"));
+}
+
+// The machine check on PostgreSQL: a configuration table without this machine's row,
+// and one the gateway's login may not read, both end the start on the failure path.
+TEST_F(StartRoadPostgresTest, AStartEndsOnAMachineTheGatewayDatabaseDoesNotMap) {
+  const Logon gateway = PostgresLogon(server().User(), server().Password());
+  struct Case {
+    const char* name;
+    const char* grant;
+    std::string firstLine;
+  };
+  const Case cases[] = {
+      {"only another machine mapped", "GRANT SELECT ON tbl_FIXConfiguration TO ",
+       "No matching IP Address found in recordset. "},
+      {"the table not readable", "REVOKE ALL ON tbl_FIXConfiguration FROM ",
+       "Failed to open recordset. SQLSTATE 42501, native error 1."},
+  };
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    StartRoad road([&](SiteSettings& site, StartRoad& self) {
+      site.gateway = gateway;
+      self.makeGatewayDatabase_ = false;
+      self.mappedAddresses_ = std::vector<std::string>{kOtherMachine};
+      ASSERT_TRUE(server().RunSql(
+          "DROP TABLE IF EXISTS tbl_FIXRecoveryInstanceDetails, tbl_FIXConfiguration;\n" +
+          std::string(kCreateRecoveryTable) + ";\nGRANT SELECT ON tbl_FIXRecoveryInstanceDetails TO " +
+          server().User() + ";\n" + ConfigurationTableSql(self.mappedAddresses_) + entry.grant +
+          server().User() + ";"));
+    });
+    road.StartUp();
+    road.Start();
+    EXPECT_EQ(road.ui_.boxes.Boxes(),
+              (std::vector<RecordingMessageBoxes::Box>{
+                  {"Current machine is not mapped to the TARVEN Gateway.", MessageBoxIcon::None}}));
+    EXPECT_EQ(road.ui_.view.Lines().back(), "Failed to start the TARVEN Gateway...");
+    EXPECT_EQ(ErrorMessages(road.FinishAndReadLog()),
+              (std::vector<std::string>{
+                  entry.firstLine, "FetchCurrentFIXGWId failed for " + ThisMachineAddress() + ".",
+                  "Current machine is not mapped to the TARVEN Gateway (IsFIXMachineIPValid failed).",
+                  "ProcessStartFIXGateway failed.", "Starting the FIXGateway failed."}));
+  }
+  EXPECT_TRUE(server().RunSql("DROP TABLE tbl_FIXRecoveryInstanceDetails, tbl_FIXConfiguration;"));
 }
 
 // The logon check of each database, refused after its connection opened.

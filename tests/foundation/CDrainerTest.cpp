@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "foundation/ErrorLogDrainer.h"
 #include "platform/WaitService.h"
 #include "tests/support/LogSite.h"
+#include "tests/support/StderrCapture.h"
 
 using namespace std::chrono_literals;
 
@@ -130,6 +132,26 @@ TEST_F(DrainerTest, AThrowingMessageIsNotedInTheDaysFileReleasedAndTheNextRuns) 
   EXPECT_EQ(drainer.Released(), (std::vector<int>{-1, 5}));
   EXPECT_EQ(ReadFile(site_.Directory() / "20230720Exception.txt"),
             "09 : 05 : 07 |  \t FIXGateway::DrainerProc \r\n");
+}
+
+// The day's exception file has a name known in advance: a link planted there is
+// refused, the file it points to stays as it was, and standard error says why.
+TEST_F(DrainerTest, ALinkPlantedAtTheExceptionFileIsRefusedAndSaidOnStandardError) {
+  const auto victim = site_.Directory() / "victim.txt";
+  WriteFile(victim, "victim\n");
+  std::filesystem::create_symlink(victim, site_.Directory() / "20230720Exception.txt");
+  StderrCapture errors;
+  RecordingDrainer drainer;
+  ASSERT_TRUE(drainer.CreateDrainerFramework("FIXGateway", 0).Succeeded());
+  ASSERT_TRUE(drainer.StartDrainer().Succeeded());
+  drainer.Add(-1);
+  drainer.Add(5);
+  ASSERT_TRUE(drainer.WaitForProcessed(1));
+  drainer.ResetDrainerFramework();
+  EXPECT_EQ(ReadFile(victim), "victim\n");
+  EXPECT_EQ(errors.Lines(), std::vector<std::string>{
+                                "Exception file 20230720Exception.txt: refused, it is a symbolic "
+                                "link; an exception line is lost."});
 }
 
 TEST_F(DrainerTest, ResetWaitsForTheMessageInHandAndLeavesTheRestStoredUntilDestruction) {

@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <memory>
 
 #include "foundation/LogQueueEntry.h"
 #include "platform/Clock.h"
 #include "tests/support/LogSite.h"
+#include "tests/support/StderrCapture.h"
 #include "tests/support/WriteFaults.h"
 
 namespace fs = std::filesystem;
@@ -139,6 +144,135 @@ TEST_F(ErrorLogFileTest, AFileThatCannotBeOpenedDropsTheLineAndEveryLaterLineTri
   fs::remove(name);
   ASSERT_TRUE(Write("kept"));
   EXPECT_EQ(ReadCrLfLines(name), std::vector<std::string>{"kept"});
+}
+
+// The error log's name is known a minute ahead: a link planted there is refused as a
+// file that cannot be opened, so no line reaches the file it points to, and standard
+// error gets one line naming the log; another once lines can be written again.
+TEST_F(ErrorLogFileTest, ALinkPlantedAtTheLogsNameIsRefusedWithOneLineNamingIt) {
+  const fs::path name = site_.LogFolder() / "20230720_0915FIXErrorsLog.txt";
+  const fs::path victim = site_.Directory() / "victim.txt";
+  WriteFile(victim, "victim\n");
+  logger_.CloseLogFile();
+  fs::remove(name);
+  fs::create_symlink(victim, name);
+  StderrCapture errors;
+  for (int i = 1; i <= 15; ++i) EXPECT_FALSE(Write("line " + std::to_string(i)));
+  EXPECT_EQ(ReadFile(victim), "victim\n");
+  const std::string refused = "Error log " + name.string() +
+                              ": refused, it is a symbolic link; its lines are lost until it "
+                              "can be written.";
+  EXPECT_EQ(errors.Lines(), std::vector<std::string>{refused});
+  fs::remove(name);
+  ASSERT_TRUE(Write("kept"));
+  ASSERT_TRUE(Write("kept too"));
+  EXPECT_EQ(ReadCrLfLines(name), (std::vector<std::string>{"kept", "kept too"}));
+  EXPECT_EQ(errors.Lines(),
+            (std::vector<std::string>{
+                refused, "Error log " + name.string() + ": written again; 15 lines were lost."}));
+}
+
+// A full disk, played by the file-size limit (no privilege needed): the first line
+// lost says so on standard error with the file and the reason, the first line written
+// again says how many were lost, whether the lines go one by one or as a group.
+TEST_F(ErrorLogFileTest, LinesLostToAFullDiskAreToldOnStandardErrorWithTheirCount) {
+  const fs::path name = site_.LogFolder() / "20230720_0915FIXErrorsLog.txt";
+  struct Case {
+    const char* title;
+    std::function<void()> loseThreeLines;
+  };
+  const Case cases[] = {
+      {"one by one",
+       [&] {
+         for (int i = 1; i <= 3; ++i) EXPECT_FALSE(Write("lost " + std::to_string(i)));
+       }},
+      {"as a group", [&] { EXPECT_EQ(WriteAll(Entries(3)), 0u); }},
+      {"one alone", [&] {
+         EXPECT_FALSE(Write("lost"));
+         EXPECT_EQ(WriteAll(Entries(2)), 0u);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ASSERT_TRUE(Write("before"));
+    StderrCapture errors;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit full = saved;
+    full.rlim_cur = static_cast<rlim_t>(fs::file_size(name));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    c.loseThreeLines();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_EQ(errors.Lines(),
+              std::vector<std::string>{"Error log " + name.string() +
+                                       ": File too large; its lines are lost until it can be written."});
+    ASSERT_TRUE(Write("after"));
+    ASSERT_TRUE(Write("after that"));
+    EXPECT_EQ(errors.Lines(),
+              (std::vector<std::string>{
+                  "Error log " + name.string() +
+                      ": File too large; its lines are lost until it can be written.",
+                  "Error log " + name.string() + ": written again; 3 lines were lost."}));
+    const std::vector<std::string> lines = ReadCrLfLines(name);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{"before", "after", "after that"}));
+  }
+}
+
+// The same on a file system that is really full: a small tmpfs, which only root may
+// mount; elsewhere the test is skipped (the file-size limit above plays the part).
+TEST(ErrorLogOnAFullFileSystem, LinesLostAreToldOnStandardErrorWithTheirCount) {
+  FixedClock clock(2023, 7, 20, 9, 15, 0);
+  ScopedWorkingDirectory directory;
+  const fs::path disk = directory.Path() / "disk";
+  fs::create_directory(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  fs::current_path(disk);
+  {
+    CUtilityManager frontEnd;
+    m_pcUtilityManager.store(&frontEnd);
+    ASSERT_TRUE(frontEnd.InitializeErrorLog().Succeeded());
+    CErrorLogger& logger = *frontEnd.GetErrorLogger();
+    auto write = [&](const std::string& text) {
+      return logger.WriteToFile(text.c_str(), &kErrorLineLength).Succeeded();
+    };
+    // Eight lines of 512 bytes with CR LF fill the file's first page whole, so the
+    // next line needs a page of the full file system.
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(write(std::string(510, static_cast<char>('a' + i))));
+    {
+      std::ofstream filler(disk / "filler", std::ios::binary);
+      const std::string block(4096, 'f');
+      while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+      }
+    }
+    const std::string name = (disk / "FixLogs" / "20230720_0915FIXErrorsLog.txt").string();
+    StderrCapture errors;
+    EXPECT_FALSE(write("lost 1"));
+    EXPECT_FALSE(write("lost 2"));
+    EXPECT_EQ(errors.Lines(),
+              std::vector<std::string>{"Error log " + name +
+                                       ": No space left on device; its lines are lost until it "
+                                       "can be written."});
+    fs::remove(disk / "filler");
+    ASSERT_TRUE(write("after"));
+    EXPECT_EQ(errors.Lines(),
+              (std::vector<std::string>{
+                  "Error log " + name + ": No space left on device; its lines are lost until it "
+                                        "can be written.",
+                  "Error log " + name + ": written again; 2 lines were lost."}));
+    const std::vector<std::string> lines = ReadCrLfLines(name);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines.back(), "after");
+    m_pcUtilityManager.store(nullptr);
+  }
+  fs::current_path(directory.Path());
 }
 
 TEST_F(ErrorLogFileTest, SetErrorLogFileNameRenamesAfterTheStartupTime) {

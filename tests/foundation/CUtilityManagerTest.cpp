@@ -220,6 +220,26 @@ TEST(LogFolder, AnExistingFolderIsSuccessAndItsPathEndsWithFixLogs) {
   m_pcUtilityManager.store(nullptr);
 }
 
+// Whatever the umask, nobody but the owner may add to the log folder, and a new log
+// file takes no write bit for others: no one else can plant a name in it.
+TEST(LogFolder, TheFolderAndTheFileAreTheOwnersToWriteWhateverTheUmask) {
+  FixedClock clock(2023, 7, 20, 9, 15, 0);
+  ScopedWorkingDirectory directory;
+  const mode_t saved = umask(0);
+  CUtilityManager frontEnd;
+  m_pcUtilityManager.store(&frontEnd);
+  const bool initialised = frontEnd.InitializeErrorLog().Succeeded();
+  m_pcUtilityManager.store(nullptr);
+  umask(saved);
+  ASSERT_TRUE(initialised);
+  struct stat folder{};
+  ASSERT_EQ(stat("FixLogs", &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0755u);
+  struct stat file{};
+  ASSERT_EQ(stat("FixLogs/20230720_0915FIXErrorsLog.txt", &file), 0);
+  EXPECT_EQ(file.st_mode & 0777, 0644u);
+}
+
 TEST(LogFolder, APathPast260CharactersFailsTheFolderStep) {
   ScopedWorkingDirectory directory;
   fs::path deep = directory.Path();

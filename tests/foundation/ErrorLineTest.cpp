@@ -114,9 +114,10 @@ TEST(ErrorLine, WithoutAFrontEndAReportQueuesNothing) {
 }
 
 // Text from outside holds whatever it likes; in the log it stays on its one line and
-// shows what it held. The status-line road takes the text as it is, so the table uses
-// it; the error and thread-state roads follow.
-TEST(VisibleLine, ControlCharactersAndBackslashesAreWrittenAsEscapesWithinTheLine) {
+// shows what it held, backslashes as they are (queue paths read as the site wrote
+// them). The status-line road takes the text as it is, so the table uses it; the
+// error and thread-state roads follow.
+TEST(VisibleLine, ControlCharactersAreWrittenAsEscapesWithinTheLine) {
   struct Case {
     const char* title;
     std::string text;
@@ -127,8 +128,9 @@ TEST(VisibleLine, ControlCharactersAndBackslashesAreWrittenAsEscapesWithinTheLin
        "queue\\r\\n09 : 05 : 07 | Error occured. | forged"},
       {"a bare line feed and tab", "a\nb\tc", "a\\nb\\tc"},
       {"other control characters", "\x1b[2J\x01\x1f\x7f", "\\x1B[2J\\x01\\x1F\\x7F"},
-      {"a queue path", ".\\private$\\refresh", ".\\\\private$\\\\refresh"},
-      {"text that looks like an escape", "\\n\\x41", "\\\\n\\\\x41"},
+      {"a queue path", ".\\private$\\refresh", ".\\private$\\refresh"},
+      {"a backslash before a line end", "path\\\r\n", "path\\\\r\\n"},
+      {"backslashes fill the line", std::string(600, '\\'), std::string(511, '\\')},
       {"bytes from 0x80 up are kept", "5 \xe2\x82\xac", "5 \xe2\x82\xac"},
       {"an escape that just fits", std::string(509, 'a') + "\n", std::string(509, 'a') + "\\n"},
       {"an escape one short is left out whole", std::string(510, 'a') + "\nb",
@@ -169,7 +171,7 @@ TEST(VisibleLine, ErrorAndThreadStateLinesAreEscapedToo) {
             (std::vector<std::string>{
                 "09 : 05 : 07 | 4312 | Engine\\r\\nX | Thread created. |",
                 "09 : 05 : 07 | Error occured. |  | CDBHandler | CheckRecoveryQueues | High Severity | "
-                "OpenQueue fails for '.\\\\private$\\\\q\\r\\n09 : 05 : 07 | x'"}));
+                "OpenQueue fails for '.\\private$\\q\\r\\n09 : 05 : 07 | x'"}));
 }
 
 struct StateCase {

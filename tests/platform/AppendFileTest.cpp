@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,6 +19,8 @@
 
 #include "tests/support/TestSite.h"
 #include "tests/support/WriteFaults.h"
+
+namespace fs = std::filesystem;
 
 TEST(AppendFileTest, AppendsLinesWithCrLfAndNeverTruncatesOnReopen) {
   ScopedWorkingDirectory site;
@@ -37,6 +41,59 @@ TEST(AppendFileTest, OpenFailsInAMissingFolderAndAppendFailsWhenClosed) {
   EXPECT_FALSE(file.Open("missing/log.txt"));
   EXPECT_EQ(file.LastError(), ENOENT);
   EXPECT_FALSE(file.AppendLine("lost"));
+}
+
+// Entries under the file's name that another user could have planted where the
+// folder let them: a link (to a file outside, or dangling to where a file would be
+// made), a FIFO, a folder. Each is refused as a failed open, says why, and nothing
+// outside is touched.
+TEST(AppendFileTest, PlantedEntriesAreRefusedAndNothingOutsideIsTouched) {
+  ScopedWorkingDirectory site;
+  WriteFile("victim.txt", "victim\n");
+  const fs::path victim = site.Path() / "victim.txt";
+  const fs::path madeOutside = site.Path() / "made-outside.txt";
+  struct Case {
+    const char* title;
+    std::function<void()> plant;
+    int error;
+    std::string_view refusal;
+  };
+  const Case cases[] = {
+      {"a link to a file outside", [&] { fs::create_symlink(victim, "log.txt"); }, ELOOP,
+       "it is a symbolic link"},
+      {"a dangling link", [&] { fs::create_symlink(madeOutside, "log.txt"); }, ELOOP,
+       "it is a symbolic link"},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("log.txt", 0600), 0); }, EPERM, "it is not a regular file"},
+      {"a folder", [] { fs::create_directory("log.txt"); }, EISDIR, "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    c.plant();
+    AppendFile file;
+    EXPECT_FALSE(file.Open("log.txt"));
+    EXPECT_EQ(file.LastError(), c.error);
+    EXPECT_EQ(file.Refusal(), c.refusal);
+    EXPECT_FALSE(file.AppendLine("planted"));
+    EXPECT_EQ(ReadFile(victim), "victim\n");
+    EXPECT_FALSE(fs::exists(madeOutside));
+    fs::remove("log.txt");
+  }
+  AppendFile file;
+  ASSERT_TRUE(file.Open("log.txt"));
+  EXPECT_EQ(file.Refusal(), "");
+}
+
+// A file of another user is refused too: only root can make one here.
+TEST(AppendFileTest, AFileOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  ScopedWorkingDirectory site;
+  WriteFile("log.txt", "theirs\r\n");
+  ASSERT_EQ(chown("log.txt", 65534, 65534), 0);
+  AppendFile file;
+  EXPECT_FALSE(file.Open("log.txt"));
+  EXPECT_EQ(file.LastError(), EPERM);
+  EXPECT_EQ(file.Refusal(), "it is owned by another user");
+  EXPECT_EQ(ReadFile("log.txt"), "theirs\r\n");
 }
 
 // A full disk, played by the file-size limit: the line that does not fit leaves no

@@ -34,7 +34,7 @@ class LogSite {
   std::unique_ptr<CUtilityManager> frontEnd_;
 };
 
-// A text as an error-log line shows it: control characters and backslashes escaped.
+// A text as an error-log line shows it: control characters escaped.
 std::string AsLogged(std::string_view text);
 // The message field (after the last " | ") of an error-log line.
 std::string MessageOf(const std::string& line);
