@@ -17,6 +17,7 @@
 #include "ui/CFIXDialogManagerWindows.h"
 #include "ui/CPostedMessageEvent.h"
 #include "ui/CQtMessageBoxPrompter.h"
+#include "ui/DialogFont.h"
 #include "ui/DialogUnitLayout.h"
 
 namespace {
@@ -49,6 +50,7 @@ CUserwiseThrottlingConfiguration::CUserwiseThrottlingConfiguration(
       m_pcPrompter(prompter) {
   setWindowTitle(QStringLiteral("Userwise Throttling Configuration"));
   setModal(true);
+  setFont(InterfaceFont());
   SizeInDialogUnits(this, 162, 85);
 
   // Group boxes first, so they lie beneath the controls they frame.
