@@ -2,7 +2,6 @@
 
 #include <QMdiSubWindow>
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <span>
 #include <iterator>
@@ -169,8 +168,9 @@ void CFIXConnectionLogView::HandOver(std::vector<ConnectionLogChange>&& changes)
 }
 
 void CFIXConnectionLogView::ApplyHandedOver(bool all) {
-  constexpr std::size_t kChangesAtATime = 4096;
-  const auto sliceEnd = std::chrono::steady_clock::now() + kInterfaceSliceTime;
+  // A slice takes well under a millisecond here; the whole map of 100,000 dealers
+  // needs some twenty-five turns.
+  constexpr std::size_t kChangesInASlice = 4096;
   bool applied = false;
   for (;;) {
     // Changes handed over meanwhile wait until those in hand are applied.
@@ -183,12 +183,12 @@ void CFIXConnectionLogView::ApplyHandedOver(bool all) {
     }
     if (m_vInHand.empty()) break;
     const std::span<const ConnectionLogChange> inHand(m_vInHand);
-    const std::size_t count = std::min(kChangesAtATime, inHand.size() - m_nNextInHand);
+    const std::size_t count = std::min(kChangesInASlice, inHand.size() - m_nNextInHand);
     m_cModel.ApplyChanges(inHand.subspan(m_nNextInHand, count));
     m_nNextInHand += count;
     applied = true;
-    if (!all && std::chrono::steady_clock::now() >= sliceEnd) {
-      // The rest in a later turn.
+    if (!all) {
+      // The rest, and whatever is handed over meanwhile, in later turns.
       m_cApply.Post();
       break;
     }

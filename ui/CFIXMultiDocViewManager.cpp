@@ -3,7 +3,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 #include <span>
 
@@ -167,14 +166,12 @@ void CFIXMultiDocViewManager::AddPendingLines() {
     m_cAddLines.Post();
     return;
   }
-  constexpr std::size_t kLinesAtATime = 4096;
-  const auto sliceEnd = std::chrono::steady_clock::now() + kInterfaceSliceTime;
-  const std::span<const StatusLine> inHand(m_vInHand);
-  do {
-    const std::size_t count = std::min(kLinesAtATime, inHand.size() - m_nNextInHand);
-    view->AddStatusLines(inHand.subspan(m_nNextInHand, count));
-    m_nNextInHand += count;
-  } while (m_nNextInHand < inHand.size() && std::chrono::steady_clock::now() < sliceEnd);
+  // A slice takes about a millisecond here, so the event loop turns often enough on
+  // any machine, and a million lines need some sixty turns.
+  constexpr std::size_t kLinesInASlice = 16384;
+  const std::size_t count = std::min(kLinesInASlice, m_vInHand.size() - m_nNextInHand);
+  view->AddStatusLines(std::span<const StatusLine>(m_vInHand).subspan(m_nNextInHand, count));
+  m_nNextInHand += count;
   // Once more after the last slice too: lines that came meanwhile posted no wake of
   // their own while one was still due.
   m_cAddLines.Post();

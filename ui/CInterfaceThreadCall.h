@@ -7,16 +7,10 @@
 
 #include <QObject>
 #include <QSocketNotifier>
-#include <chrono>
 #include <functional>
 #include <memory>
 
 #include "platform/WakeFd.h"
-
-// Work handed to the interface thread in bulk is done in slices of about this long,
-// posting itself again for the rest, so that the thread's event loop turns between
-// them and the interface never stalls.
-inline constexpr std::chrono::milliseconds kInterfaceSliceTime{20};
 
 class CInterfaceThreadCall : public QObject {
  public:
