@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
-#include <iterator>
 #include <string>
 
 #include "foundation/CThreadSafeHash.h"

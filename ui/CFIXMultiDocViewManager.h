@@ -6,9 +6,8 @@
 // Threads: DisplayStatusInformation may be called on any thread; it only queues the
 // line under the display lock and wakes the interface thread, which takes every
 // pending line at once and adds them in slices, one per turn of its event loop.
-// Everything else runs on the interface thread. The
-// moderator is read through m_pcFIXModerator; without one, no log window counts as
-// open.
+// Everything else runs on the interface thread. The moderator is read through
+// m_pcFIXModerator; without one, no log window counts as open.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,10 @@
 #include "ui/CFIXStatusBar.h"
 
 #include <QColor>
-#include <QFont>
 #include <QPalette>
 
 #include "ui/CFIXStatusBarPane.h"
 #include "ui/DialogFont.h"
-
-namespace {
-
-}  // namespace
 
 CFIXStatusBar::CFIXStatusBar(QWidget* parent) : QStatusBar(parent) {
   setSizeGripEnabled(false);

@@ -75,7 +75,7 @@ void AddCellFits(std::vector<Fit>& fits, const std::string& list, const QTableVi
   }
 }
 
-std::vector<QString> EveryMonthsTimeText() {
+std::vector<QString> TimeTextsOfEveryMonth() {
   std::vector<QString> texts;
   for (int month = 1; month <= 12; ++month) {
     texts.push_back(QString::fromStdString(
@@ -161,7 +161,7 @@ TEST(TextFit, ListViewHeadersAndCells) {
               {QString::fromStdString(StatusLineTimeText(1798761539))});
   AddCellFits(fits, "sequence number log", sequence, 1, {QStringLiteral("4294967295")});
   AddCellFits(fits, "sequence number log", sequence, 2, {QStringLiteral("4294967295")});
-  AddCellFits(fits, "connection log", connections, 0, EveryMonthsTimeText());
+  AddCellFits(fits, "connection log", connections, 0, TimeTextsOfEveryMonth());
   ExpectAllFit(fits);
 }
 
@@ -169,22 +169,21 @@ TEST(TextFit, StatusBarPanes) {
   struct PaneCase {
     int width;
     QString text;
-    StatusBarIcon icon;
-    bool hasIcon;
+    const QImage* icon;
   };
-  const QString widestTime =
-      QString::fromStdString(MonthDayYearTimeText(LocalTime{2026, 5, 28, 23, 58, 59}));
-  const PaneCase cases[] = {
-      {150, QStringLiteral("Users Connected : 100000"), StatusBarIcon::Clock, false},
-      {150, QStringLiteral("IP Address : 255.255.255.255"), StatusBarIcon::Clock, false},
-      {200, QStringLiteral("Port : 65535 / Secure Port : 65535"), StatusBarIcon::Clock, false},
-      {200, QStringLiteral("Server IP Address : 255.255.255.255"), StatusBarIcon::Clock, false},
-      {150, QStringLiteral("Server Port : 65535"), StatusBarIcon::Clock, false},
-      {150, widestTime, StatusBarIcon::Clock, true},
-      {110, QStringLiteral("TARVEN Gateway"), StatusBarIcon::ComponentDown, true},
-      {100, QStringLiteral("Broadcast"), StatusBarIcon::ComponentDown, true},
-      {100, QStringLiteral("NewsBroadcast"), StatusBarIcon::ComponentDown, true},
+  const QImage* const clock = &ComponentIcon(StatusBarIcon::Clock);
+  const QImage* const down = &ComponentIcon(StatusBarIcon::ComponentDown);
+  std::vector<PaneCase> cases{
+      {150, QStringLiteral("Users Connected : 100000"), nullptr},
+      {150, QStringLiteral("IP Address : 255.255.255.255"), nullptr},
+      {200, QStringLiteral("Port : 65535 / Secure Port : 65535"), nullptr},
+      {200, QStringLiteral("Server IP Address : 255.255.255.255"), nullptr},
+      {150, QStringLiteral("Server Port : 65535"), nullptr},
+      {110, QStringLiteral("TARVEN Gateway"), down},
+      {100, QStringLiteral("Broadcast"), down},
+      {100, QStringLiteral("NewsBroadcast"), down},
   };
+  for (const QString& time : TimeTextsOfEveryMonth()) cases.push_back({150, time, clock});
   CFIXStatusBar bar;
   std::vector<Fit> fits;
   for (const PaneCase& pane : cases) {
@@ -192,7 +191,7 @@ TEST(TextFit, StatusBarPanes) {
     bar.SetIndicators(&id, 1);
     bar.SetPaneInfo(0, id, pane.width);
     bar.SetPaneText(0, pane.text);
-    if (pane.hasIcon) bar.SetPaneIcon(0, &ComponentIcon(pane.icon));
+    bar.SetPaneIcon(0, pane.icon);
     const CFIXStatusBarPane& shown = *bar.Pane(0);
     fits.push_back({"status bar pane", pane.text, shown.fontMetrics().horizontalAdvance(pane.text),
                     shown.TextRect().width()});
