@@ -4,9 +4,10 @@
 // thread.
 //
 // Status run: 4 threads each send 2,500 lines a second for 10 seconds; then the view
-// is filled to 1,000,000 lines, all sent before the interface thread turns. Printed: the worst tick delay, the time from the last
-// send until every line is shown, and the resident memory per held line (VmRSS before
-// the first line and after the millionth, divided by the lines).
+// is filled to 1,000,000 lines, all sent before the interface thread turns again.
+// Printed: the worst tick delay, the time from the last send until every line is
+// shown, and the resident memory per held line (VmRSS before the first line and after
+// the millionth, divided by the lines).
 // Connection-log run: 100,000 dealers logged in, the window opened and fed the whole
 // map, then 10,000 dealer events a second for 10 seconds on the interface thread.
 // Printed: the worst tick delay, the time until the map is shown, and the time from
