@@ -215,7 +215,8 @@ TEST(TextFit, DialogLabelsButtonsAndLists) {
                     line.contentsRect().width()});
   }
 
-  const auto* list = dialogs.history.findChild<QTableView*>(QStringLiteral("ConnectionHistoryList"));
+  const auto* list =
+      dialogs.history.findChild<QTableView*>(QStringLiteral("ConnectionHistoryList"));
   ASSERT_NE(list, nullptr);
   AddHeaderFits(fits, "connection history", *list);
   ExpectAllFit(fits);
