@@ -4,13 +4,16 @@
 // thread.
 //
 // Status run: 4 threads each send 2,500 lines a second for 10 seconds; then the view
-// is filled to 1,000,000 lines. Printed: the worst tick delay, the time from the last
-// send until every line is shown, and the resident memory per held line (VmRSS before
-// the first line and after the millionth, divided by the lines).
+// is filled to 1,000,000 lines, all sent before the interface thread turns again.
+// Printed: the worst tick delay, the time from the last send until every line is
+// shown, and the resident memory per held line (VmRSS before the first line and after
+// the millionth, divided by the lines).
 // Connection-log run: 100,000 dealers logged in, the window opened and fed the whole
 // map, then 10,000 dealer events a second for 10 seconds on the interface thread.
 // Printed: the worst tick delay, the time until the map is shown, and the time from
 // the last event until every row is shown.
+// In every phase also the longest turn: the longest time the interface thread was
+// busy in one go, the gap between two turns of its event loop (target < 100 ms).
 #include <QApplication>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -89,6 +92,34 @@ class TickWatch {
   double worst_ = 0;
 };
 
+// A zero timer times out once in every turn of the event loop, after the turn's work:
+// the longest gap between two time-outs is the longest the thread was busy in one go.
+class TurnWatch {
+ public:
+  TurnWatch() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const Clock::time_point now = Clock::now();
+      longest_ = std::max(longest_, Milliseconds(now - last_));
+      last_ = now;
+    });
+  }
+  void Start() {
+    longest_ = 0;
+    last_ = Clock::now();
+    timer_.start(0);
+  }
+  double Stop() {
+    timer_.stop();
+    return std::max(longest_, Milliseconds(Clock::now() - last_));
+  }
+
+ private:
+  QTimer timer_;
+  Clock::time_point last_;
+  double longest_ = 0;
+};
+
 // Serves the interface thread until `done` holds.
 template <class Done>
 void ServeUntil(Done done) {
@@ -98,7 +129,7 @@ void ServeUntil(Done done) {
   }
 }
 
-void StatusRun(QMdiArea& area, TickWatch& ticks) {
+void StatusRun(QMdiArea& area, TickWatch& ticks, TurnWatch& turns) {
   CFIXMultiDocViewManager manager;
   manager.OpenStatusWindow(&area);
   if (manager.CreateMultiDocViewFramework(&area) == STATUS_FAILED) {
@@ -115,6 +146,7 @@ void StatusRun(QMdiArea& area, TickWatch& ticks) {
   std::atomic<long long> lastSend{0};
   const Clock::time_point start = Clock::now();
   ticks.Start();
+  turns.Start();
   std::vector<std::thread> senders;
   for (int sender = 0; sender < kSenders; ++sender) {
     senders.emplace_back([&, sender] {
@@ -131,14 +163,16 @@ void StatusRun(QMdiArea& area, TickWatch& ticks) {
   ServeUntil([&] { return sent.load() == paced && lines.rowCount() == paced; });
   const Clock::time_point shown = Clock::now();
   const double worstTick = ticks.Stop();
+  const double longestTurn = turns.Stop();
   for (std::thread& sender : senders) sender.join();
   const Clock::time_point last{Clock::duration(lastSend.load())};
   std::printf("status view: %d lines from %d threads in %d s\n", paced, kSenders, kSeconds);
   std::printf("  worst tick delay            %8.1f ms (target < 50)\n", worstTick);
+  std::printf("  longest turn                %8.1f ms (target < 100)\n", longestTurn);
   std::printf("  last line shown after       %8.1f ms (target < 1000)\n", Milliseconds(shown - last));
 
-  // Up to a million lines, as fast as four threads send them.
-  ticks.Start();
+  // Up to a million lines, as fast as four threads send them, all of them pending
+  // before the interface thread turns again: the lines arrive at once.
   const Clock::time_point fillStart = Clock::now();
   senders.clear();
   std::atomic<int> more{0};
@@ -152,15 +186,22 @@ void StatusRun(QMdiArea& area, TickWatch& ticks) {
       ++more;
     });
   }
-  ServeUntil([&] { return more.load() == kSenders && lines.rowCount() == paced + rest * kSenders; });
-  const double worstFill = ticks.Stop();
-  const double fillTime = Milliseconds(Clock::now() - fillStart);
   for (std::thread& sender : senders) sender.join();
+  const Clock::time_point allSent = Clock::now();
+  ticks.Start();
+  turns.Start();
+  ServeUntil([&] { return lines.rowCount() == paced + rest * kSenders; });
+  const double worstFill = ticks.Stop();
+  const double longestFillTurn = turns.Stop();
+  const double fillTime = Milliseconds(Clock::now() - fillStart);
+  const double shownAfter = Milliseconds(Clock::now() - allSent);
   QCoreApplication::processEvents();
   const long residentAfter = ResidentKilobytes();
   const int held = lines.rowCount();
-  std::printf("  filled to %d lines in %.0f ms, worst tick delay meanwhile %.1f ms\n", held,
-              fillTime, worstFill);
+  std::printf("  filled to %d lines in %.0f ms (%.0f ms after the last was sent), worst tick "
+              "delay meanwhile %.1f ms\n",
+              held, fillTime, shownAfter, worstFill);
+  std::printf("  longest turn meanwhile      %8.1f ms (target < 100)\n", longestFillTurn);
   std::printf("  memory per held line        %8.1f bytes (target <= 200; model alone %.1f)\n",
               (residentAfter - residentBefore) * 1024.0 / held,
               static_cast<double>(lines.HeldBytes()) / held);
@@ -189,7 +230,7 @@ std::unique_ptr<InfoMessage> DealerEventOf(int dealer, std::uint32_t status, std
   return std::make_unique<InfoMessage>(EngineSimulator::MakeInfoMessage(event));
 }
 
-void ConnectionLogRun(QMdiArea& area, TickWatch& ticks) {
+void ConnectionLogRun(QMdiArea& area, TickWatch& ticks, TurnWatch& turns) {
   OpenConnectionLog feed;
   CFIXConnectionInfoManager bookkeeping(&feed);
   for (int dealer = 0; dealer < kDealers; ++dealer) {
@@ -203,10 +244,13 @@ void ConnectionLogRun(QMdiArea& area, TickWatch& ticks) {
   const ConnectionLogModel& rows = view->Rows();
 
   ticks.Start();
+  turns.Start();
   const Clock::time_point opened = Clock::now();
   view->RefreshConnectionLogView(bookkeeping.GetDealerwiseConnectionStatus(), 0);
   ServeUntil([&] { return rows.rowCount() == kDealers; });
   const Clock::time_point mapShown = Clock::now();
+  const double longestMapTurn = turns.Stop();
+  turns.Start();
 
   // Ten events every millisecond on the interface thread, as posted events arrive.
   const int total = kEventsPerSecond * kSeconds;
@@ -237,9 +281,12 @@ void ConnectionLogRun(QMdiArea& area, TickWatch& ticks) {
   });
   const Clock::time_point shown = Clock::now();
   const double worstTick = ticks.Stop();
+  const double longestEventTurn = turns.Stop();
   std::printf("connection log: %d dealers, then %d events in %d s\n", kDealers, total, kSeconds);
   std::printf("  whole map shown after       %8.1f ms\n", Milliseconds(mapShown - opened));
+  std::printf("  longest turn meanwhile      %8.1f ms (target < 100)\n", longestMapTurn);
   std::printf("  worst tick delay            %8.1f ms (target < 50)\n", worstTick);
+  std::printf("  longest turn                %8.1f ms (target < 100)\n", longestEventTurn);
   std::printf("  last row shown after        %8.1f ms (target < 1000)\n",
               Milliseconds(shown - lastEvent));
   feed.view = nullptr;
@@ -266,8 +313,9 @@ int main(int argc, char** argv) {
       window.resize(1200, 800);
       window.show();
       TickWatch ticks;
-      StatusRun(*area, ticks);
-      ConnectionLogRun(*area, ticks);
+      TurnWatch turns;
+      StatusRun(*area, ticks, turns);
+      ConnectionLogRun(*area, ticks, turns);
     }
     m_pcUtilityManager.store(nullptr);
   }

@@ -9,6 +9,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libxml2-dev nlohmann-json3-dev libspdlog-dev zlib1g-dev libsodium-dev
+  fonts-liberation2
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
   gdb locales
 )

@@ -36,7 +36,7 @@ CBcastServerReconnectDlg::CBcastServerReconnectDlg(QWidget* parent)
 CBcastServerReconnectDlg::CBcastServerReconnectDlg(QWidget* parent, std::uint32_t newsFlag)
     : QDialog(parent), m_ulNewsFlag(newsFlag) {
   setWindowTitle(QStringLiteral("Broadcast Server Reconnect"));
-  setFont(DialogFont(QStringLiteral("Tahoma"), 8));
+  setFont(DialogFont(QStringLiteral("Tahoma"), kDialogFontPixels));
   SizeInDialogUnits(this, 168, 71);
 
   PlaceInDialogUnits(new QLabel(QStringLiteral("BCast Server IP"), this), 1, 17, 51, 8);
@@ -55,6 +55,7 @@ CBcastServerReconnectDlg::CBcastServerReconnectDlg(QWidget* parent, std::uint32_
   PlaceInDialogUnits(m_pcConnect, 75, 53, 40, 12);
   m_pcDisconnect = new QPushButton(QStringLiteral("Disconnect"), this);
   PlaceInDialogUnits(m_pcDisconnect, 119, 52, 40, 12);
+  WidenToText(this);
 
   connect(m_pcConnect, &QPushButton::clicked, this,
           [this] { SendReconnectRequest(BCAST_ACTION_CONNECT); });

@@ -17,6 +17,7 @@
 #include "foundation/CThreadSafePtrList.h"
 #include "ui/CFIXDialogManagerWindows.h"
 #include "ui/CPostedMessageEvent.h"
+#include "ui/DialogFont.h"
 #include "ui/DialogIcons.h"
 #include "ui/DialogUnitLayout.h"
 
@@ -65,6 +66,7 @@ CConnectionHistoryDlg::CConnectionHistoryDlg(CPostedMessageSink* mainWindow)
       m_ulWindowState(WINDOW_STATE_NONE) {
   setWindowTitle(QStringLiteral("Connection History Log"));
   setModal(true);
+  setFont(InterfaceFont());
   SizeInDialogUnits(this, 261, 201);
 
   // Group boxes first, so they lie beneath the controls they frame.

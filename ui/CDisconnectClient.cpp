@@ -35,7 +35,7 @@ StatusWord SendToEngine(const Payload& payload) {
 
 CDisconnectClient::CDisconnectClient(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Disconnect Client"));
-  setFont(DialogFont(QStringLiteral("MS Shell Dlg"), 8));
+  setFont(InterfaceFont());
   SizeInDialogUnits(this, 186, 101);
 
   m_pcGroupIdLabel = new QLabel(QStringLiteral("Group Id"), this);
@@ -51,7 +51,9 @@ CDisconnectClient::CDisconnectClient(QWidget* parent) : QDialog(parent) {
   m_pcUpdate = new QPushButton(QStringLiteral("Update"), this);
   PlaceInDialogUnits(m_pcUpdate, 27, 72, 50, 14);
   m_pcResult = new QLabel(this);
-  PlaceInDialogUnits(m_pcResult, 17, 54, 155, 9);
+  // Wider than its 155 units, to the dialog's right margin: the longest result is
+  // longer than those in any font.
+  PlaceInDialogUnits(m_pcResult, 17, 54, 159, 9);
   m_pcCancel = new QPushButton(QStringLiteral("Cancel"), this);
   PlaceInDialogUnits(m_pcCancel, 107, 72, 50, 14);
   m_pcDelay = new QLineEdit(this);
@@ -70,6 +72,7 @@ void CDisconnectClient::showEvent(QShowEvent* event) {
   if (!m_bInitialised) {
     m_bInitialised = true;
     OnInitDialog();
+    WidenToText(this);
   }
   QDialog::showEvent(event);
 }

@@ -11,6 +11,7 @@
 #include <QStyleOptionFocusRect>
 
 #include "ui/CDisplayModel.h"
+#include "ui/DialogFont.h"
 
 namespace {
 const QString kEllipsis = QStringLiteral("...");
@@ -32,6 +33,7 @@ CDisplayView::CDisplayView(QWidget* parent) : QTableView(parent) {
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   horizontalHeader()->setHighlightSections(false);
+  setFont(InterfaceFont());
   UpdateRowHeight();
 }
 
@@ -74,7 +76,11 @@ void CDisplayView::ApplyBackgroundColour() {
 
 void CDisplayView::changeEvent(QEvent* event) {
   QTableView::changeEvent(event);
-  if (event->type() == QEvent::FontChange) UpdateRowHeight();
+  if (event->type() != QEvent::FontChange) return;
+  // The header follows the list's font, also where the platform gives headers a font
+  // of their own.
+  horizontalHeader()->setFont(font());
+  UpdateRowHeight();
 }
 
 void CDisplayView::UpdateRowHeight() {

@@ -2,7 +2,9 @@
 // itself: dark grey rows (0x4A4A4A) with white text, also on a selected row, the
 // highlight fill across the client width, the focus rectangle, and each cell's text
 // fitted to its column with our own "..." (at most 259 characters of it are read).
-// Rows have one fixed height, so the view only asks its model for the rows it shows.
+// Its font is set in pixels, so the columns' pixel widths hold their texts at any
+// font resolution, and its header takes the same font. Rows have one fixed height,
+// so the view only asks its model for the rows it shows.
 // Interface thread only.
 #pragma once
 

@@ -1,8 +1,9 @@
 #include "ui/CFIXConnectionLogView.h"
 
 #include <QMdiSubWindow>
+#include <algorithm>
 #include <cstring>
-#include <iterator>
+#include <span>
 #include <string>
 
 #include "foundation/CThreadSafeHash.h"
@@ -47,7 +48,8 @@ StatusWord CFIXConnectionLogView::RefreshConnectionLogView(CThreadSafeHash* deal
     return STATUS_FAILED;
   }
   // Copied outside the queue lock, then queued in one take of it.
-  std::deque<QueuedConnectionRecord> copies;
+  std::vector<QueuedConnectionRecord> copies;
+  copies.reserve(static_cast<std::size_t>(dealerMap->GetCount()));
   bool complete = true;
   POSITION position = dealerMap->GetStartPosition();
   std::string key;
@@ -63,8 +65,7 @@ StatusWord CFIXConnectionLogView::RefreshConnectionLogView(CThreadSafeHash* deal
   }
   {
     std::lock_guard lock(m_csQueue);
-    m_dqRecords.insert(m_dqRecords.end(), std::make_move_iterator(copies.begin()),
-                       std::make_move_iterator(copies.end()));
+    m_dqRecords.insert(m_dqRecords.end(), copies.begin(), copies.end());
   }
   // Copies queued before a bad entry are shown at the next wake.
   if (!complete) return STATUS_FAILED;
@@ -95,7 +96,7 @@ StatusWord CFIXConnectionLogView::UpdateConnectionLogRow(const UIConnectionStatu
                                                          std::uint16_t sessionMode) {
   if (record == nullptr) return STATUS_FAILED;
   // Whatever the display thread handed over comes first, so the rows stay in order.
-  ApplyHandedOver();
+  ApplyHandedOver(true);
   const ConnectionLogChange change = m_cRows.Apply(CopyOf(record, sessionMode));
   m_cModel.ApplyChanges(std::span(&change, 1));
   viewport()->update();
@@ -108,6 +109,8 @@ StatusWord CFIXConnectionLogView::ClearConnectionLogView() {
     std::lock_guard lock(m_mxHandOver);
     m_vHandedOver.clear();
   }
+  m_vInHand.clear();
+  m_nNextInHand = 0;
   m_cRows.Clear();
   m_cModel.Clear();
   return STATUS_OK;
@@ -163,15 +166,33 @@ void CFIXConnectionLogView::HandOver(std::vector<ConnectionLogChange>&& changes)
   if (wake) m_cApply.Post();
 }
 
-void CFIXConnectionLogView::ApplyHandedOver() {
-  std::vector<ConnectionLogChange> changes;
-  {
-    std::lock_guard lock(m_mxHandOver);
-    changes.swap(m_vHandedOver);
-    m_bHandOverPosted = false;
+void CFIXConnectionLogView::ApplyHandedOver(bool all) {
+  // A slice takes well under a millisecond here; the whole map of 100,000 dealers
+  // needs some twenty-five turns.
+  constexpr std::size_t kChangesInASlice = 4096;
+  bool applied = false;
+  for (;;) {
+    // Changes handed over meanwhile wait until those in hand are applied.
+    if (m_nNextInHand == m_vInHand.size()) {
+      std::vector<ConnectionLogChange>().swap(m_vInHand);
+      m_nNextInHand = 0;
+      std::lock_guard lock(m_mxHandOver);
+      m_vInHand.swap(m_vHandedOver);
+      m_bHandOverPosted = false;
+    }
+    if (m_vInHand.empty()) break;
+    const std::span<const ConnectionLogChange> inHand(m_vInHand);
+    const std::size_t count = std::min(kChangesInASlice, inHand.size() - m_nNextInHand);
+    m_cModel.ApplyChanges(inHand.subspan(m_nNextInHand, count));
+    m_nNextInHand += count;
+    applied = true;
+    if (!all) {
+      // The rest, and whatever is handed over meanwhile, in later turns.
+      m_cApply.Post();
+      break;
+    }
   }
-  if (changes.empty()) return;
-  m_cModel.ApplyChanges(changes);
+  if (!applied) return;
   viewport()->update();
   scrollToBottom();
 }
@@ -182,6 +203,7 @@ void CFIXConnectionLogView::CleanUp() {
     m_dqRecords.clear();
   }
   m_cRows.Clear();
+  m_vInHand.clear();
   std::lock_guard lock(m_mxHandOver);
   m_vHandedOver.clear();
 }

@@ -2,7 +2,8 @@
 // connection. The interface thread only queues 216-byte copies (with the session
 // mode each arrived in) under the queue lock and sets the wake event; the view's
 // display thread keys each record to its row and hands the row changes back to the
-// interface thread in order, in batches, without waiting for it. Destroying the view
+// interface thread in order, in batches, without waiting for it. The interface
+// thread applies them in slices, one per turn of its event loop. Destroying the view
 // stops and joins the display thread and frees every record still queued.
 #pragma once
 
@@ -54,8 +55,10 @@ class CFIXConnectionLogView : public CDisplayView {
   void Queue(const UIConnectionStatus& record, std::uint16_t sessionMode);
   // Display thread: adds changes for the interface thread and wakes it once.
   void HandOver(std::vector<ConnectionLogChange>&& changes);
-  // Interface thread: applies every change handed over, in order.
-  void ApplyHandedOver();
+  // Interface thread: takes the changes handed over when none is in hand, then
+  // applies one slice of those in hand and posts itself again for the rest; with
+  // `all`, every change in hand and handed over, at once.
+  void ApplyHandedOver(bool all = false);
   void CleanUp();
 
   ConnectionLogModel m_cModel;
@@ -69,6 +72,9 @@ class CFIXConnectionLogView : public CDisplayView {
   std::mutex m_mxHandOver;
   std::vector<ConnectionLogChange> m_vHandedOver GUARDED_BY(m_mxHandOver);
   bool m_bHandOverPosted GUARDED_BY(m_mxHandOver) = false;
+  // Interface thread: the changes taken and not yet applied, from m_nNextInHand on.
+  std::vector<ConnectionLogChange> m_vInHand;
+  std::size_t m_nNextInHand = 0;
   CInterfaceThreadCall m_cApply{[this] { ApplyHandedOver(); }};
 
   // Last, so that it starts once everything it uses exists.

@@ -2,7 +2,9 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <algorithm>
 #include <mutex>
+#include <span>
 
 #include "core/CFIXModerator.h"
 #include "foundation/ErrorReport.h"
@@ -147,21 +149,32 @@ StatusWord CFIXMultiDocViewManager::DisplayStatusInformation(const std::string& 
 }
 
 void CFIXMultiDocViewManager::AddPendingLines() {
-  std::vector<StatusLine> lines;
-  {
+  // Lines that came meanwhile wait until those in hand are added, so the order holds.
+  if (m_nNextInHand == m_vInHand.size()) {
+    std::vector<StatusLine>().swap(m_vInHand);
+    m_nNextInHand = 0;
     std::lock_guard lock(m_csDisplay);
-    lines.swap(m_vPendingLines);
+    m_vInHand.swap(m_vPendingLines);
     m_bLinesPosted = false;
   }
-  if (lines.empty()) return;
+  if (m_vInHand.empty()) return;
   CFIXStatusView* view = m_pcStatusViewWindow.data();
   if (view == nullptr) {
-    for (std::size_t line = 0; line < lines.size(); ++line) {
+    for (; m_nNextInHand < m_vInHand.size(); ++m_nNextInHand) {
       LogFailure("DisplayStatusInformation", -10000, SEVERITY_HIGH, "DisplayInfo failed.");
     }
+    m_cAddLines.Post();
     return;
   }
-  view->AddStatusLines(lines);
+  // A slice takes about a millisecond here, so the event loop turns often enough on
+  // any machine, and a million lines need some sixty turns.
+  constexpr std::size_t kLinesInASlice = 16384;
+  const std::size_t count = std::min(kLinesInASlice, m_vInHand.size() - m_nNextInHand);
+  view->AddStatusLines(std::span<const StatusLine>(m_vInHand).subspan(m_nNextInHand, count));
+  m_nNextInHand += count;
+  // Once more after the last slice too: lines that came meanwhile posted no wake of
+  // their own while one was still due.
+  m_cAddLines.Post();
 }
 
 StatusWord CFIXMultiDocViewManager::OpenConnectionLogView() {

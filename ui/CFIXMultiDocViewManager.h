@@ -5,9 +5,9 @@
 //
 // Threads: DisplayStatusInformation may be called on any thread; it only queues the
 // line under the display lock and wakes the interface thread, which takes every
-// pending line in one turn. Everything else runs on the interface thread. The
-// moderator is read through m_pcFIXModerator; without one, no log window counts as
-// open.
+// pending line at once and adds them in slices, one per turn of its event loop.
+// Everything else runs on the interface thread. The moderator is read through
+// m_pcFIXModerator; without one, no log window counts as open.
 #pragma once
 
 #include <cstdint>
@@ -77,7 +77,8 @@ class CFIXMultiDocViewManager : public CStatusViewSink, public CConnectionLogVie
   StatusWord CleanUp();
 
  private:
-  // Interface thread: adds every pending line to the status view.
+  // Interface thread: takes every pending line when none is in hand, then adds one
+  // slice of those in hand to the status view and posts itself again for the rest.
   void AddPendingLines();
   // The finding rule with its failure lines; null view without failure when none.
   FoundView FindView(ViewKind kind, const char* functionName);
@@ -98,6 +99,9 @@ class CFIXMultiDocViewManager : public CStatusViewSink, public CConnectionLogVie
   bool m_bStatusViewBound GUARDED_BY(m_csDisplay) = false;
   std::vector<StatusLine> m_vPendingLines GUARDED_BY(m_csDisplay);
   bool m_bLinesPosted GUARDED_BY(m_csDisplay) = false;
+  // Interface thread: the lines taken and not yet added, from m_nNextInHand on.
+  std::vector<StatusLine> m_vInHand;
+  std::size_t m_nNextInHand = 0;
   CInterfaceThreadCall m_cAddLines{[this] { AddPendingLines(); }};
 };
 

@@ -1,24 +1,16 @@
 #include "ui/CFIXStatusBar.h"
 
 #include <QColor>
-#include <QFont>
 #include <QPalette>
 
 #include "ui/CFIXStatusBarPane.h"
-
-namespace {
-
-constexpr int kPaneFontPixels = 10;
-
-}  // namespace
+#include "ui/DialogFont.h"
 
 CFIXStatusBar::CFIXStatusBar(QWidget* parent) : QStatusBar(parent) {
   setSizeGripEnabled(false);
-  // The panes' widths are fixed; a compact size keeps their texts whole with the
-  // wide fonts found on Linux desktops.
-  QFont compact = font();
-  compact.setPixelSize(kPaneFontPixels);
-  setFont(compact);
+  // The panes' widths are fixed pixels, so their font is set in pixels too; a pixel
+  // under the dialogs' keeps the gateway's name whole beside its icon.
+  setFont(DialogFont(QStringLiteral("MS Shell Dlg"), kDialogFontPixels - 1));
 }
 
 void CFIXStatusBar::SetIndicators(const std::uint32_t* ids, int count) {

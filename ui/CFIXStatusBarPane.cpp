@@ -36,6 +36,18 @@ void CFIXStatusBarPane::SetIcon(const QImage* icon) {
   update();
 }
 
+QRect CFIXStatusBarPane::TextRect() const {
+  QRect inside = InsideRect();
+  if (m_pcIcon != nullptr && !m_pcIcon->isNull()) {
+    inside.setLeft(inside.left() + m_pcIcon->width() + kIconGap);
+  }
+  return inside;
+}
+
+QRect CFIXStatusBarPane::InsideRect() const {
+  return rect().adjusted(kFrame + kPadding, kFrame, -(kFrame + kPadding), -kFrame);
+}
+
 QSize CFIXStatusBarPane::sizeHint() const {
   return {m_nWidth, fontMetrics().height() + 2 * (kFrame + kPadding)};
 }
@@ -53,13 +65,12 @@ void CFIXStatusBarPane::paintEvent(QPaintEvent*) {
   painter.drawLine(frame.bottomLeft(), frame.bottomRight());
   painter.drawLine(frame.topRight(), frame.bottomRight());
 
-  QRect inside = frame.adjusted(kFrame + kPadding, kFrame, -(kFrame + kPadding), -kFrame);
+  const QRect inside = InsideRect();
   painter.setClipRect(inside);
   if (m_pcIcon != nullptr && !m_pcIcon->isNull()) {
     const int top = inside.top() + (inside.height() - m_pcIcon->height()) / 2;
     painter.drawImage(QPoint(inside.left(), top), *m_pcIcon);
-    inside.setLeft(inside.left() + m_pcIcon->width() + kIconGap);
   }
   painter.setPen(palette().color(QPalette::WindowText));
-  painter.drawText(inside, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_strText);
+  painter.drawText(TextRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_strText);
 }

@@ -24,6 +24,9 @@ class CFIXStatusBarPane : public QWidget {
   void SetIcon(const QImage* icon);
   const QImage* Icon() const { return m_pcIcon; }
 
+  // Where the text is drawn: inside the frame, right of the icon.
+  QRect TextRect() const;
+
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -31,6 +34,8 @@ class CFIXStatusBarPane : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QRect InsideRect() const;
+
   std::uint32_t m_ulId = 0;
   int m_nWidth = 0;
   QString m_strText;

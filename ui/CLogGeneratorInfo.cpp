@@ -50,7 +50,7 @@ void GroupBox(const QString& title, QWidget* dialog, int x, int y, int width, in
 CLogGeneratorInfo::CLogGeneratorInfo(QWidget* parent, CMessageBoxPrompter* prompter)
     : QDialog(parent), m_pcPrompter(prompter) {
   setWindowTitle(QStringLiteral("Log Generate"));
-  setFont(DialogFont(QStringLiteral("MS Shell Dlg"), 8));
+  setFont(InterfaceFont());
   SizeInDialogUnits(this, 186, 246);
 
   m_pcOk = new QPushButton(QStringLiteral("OK"), this);
@@ -76,7 +76,9 @@ CLogGeneratorInfo::CLogGeneratorInfo(QWidget* parent, CMessageBoxPrompter* promp
   m_pcRequestLog = CheckBox(QStringLiteral("Request"), this, 26, 170, 43, 10);
   m_pcResponseLog = CheckBox(QStringLiteral("Response"), this, 102, 170, 47, 10);
   GroupBox(QStringLiteral("Log Drainer"), this, 15, 189, 157, 44);
-  m_pcDrainerLog = CheckBox(QStringLiteral("VX-DRAINER LOG"), this, 26, 204, 74, 10);
+  // A unit lower than its rectangle, so that it clears the file-size edit once it is
+  // widened to its text.
+  m_pcDrainerLog = CheckBox(QStringLiteral("VX-DRAINER LOG"), this, 26, 204, 74, 9);
   Label(QStringLiteral("File Size(MB)"), this, 51, 218, 41, 8);
   m_pcFileSize = Edit(this, 102, 213, 58, 14);
   MakeDigitsOnly(*m_pcFileSize);
@@ -86,6 +88,7 @@ CLogGeneratorInfo::CLogGeneratorInfo(QWidget* parent, CMessageBoxPrompter* promp
   connect(m_pcCancel, &QPushButton::clicked, this, [this] { OnBnClickedCancel(); });
   connect(m_pcBcastLog, &QCheckBox::clicked, this, [this] { OnBnClickedBcastLog(); });
   connect(m_pcDrainerLog, &QCheckBox::clicked, this, [this] { OnBnClickedDrainerLog(); });
+  WidenToText(this);
   OnInitDialog();
 }
 

@@ -18,6 +18,7 @@
 #include "ui/CFIXDialogManagerWindows.h"
 #include "ui/CPostedMessageEvent.h"
 #include "ui/CQtMessageBoxPrompter.h"
+#include "ui/DialogFont.h"
 #include "ui/DialogIcons.h"
 #include "ui/DialogUnitLayout.h"
 
@@ -61,6 +62,7 @@ CUserwiseThrottlingConfiguration::CUserwiseThrottlingConfiguration(
       m_pcPrompter(prompter) {
   setWindowTitle(QStringLiteral("Userwise Throttling Configuration"));
   setModal(true);
+  setFont(InterfaceFont());
   SizeInDialogUnits(this, 162, 85);
 
   // Group boxes first, so they lie beneath the controls they frame.

@@ -1,6 +1,8 @@
 #include "ui/DialogUnitLayout.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QWidget>
 
 namespace {
@@ -33,4 +35,16 @@ void PlaceInDialogUnits(QWidget* control, int x, int y, int w, int h) {
   const BaseUnits base = BaseUnitsOf(control);
   control->setGeometry(Horizontal(base, x), Vertical(base, y), Horizontal(base, w),
                        Vertical(base, h));
+}
+
+void WidenToText(QWidget* dialog) {
+  for (QWidget* control : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (qobject_cast<QLabel*>(control) == nullptr && qobject_cast<QCheckBox*>(control) == nullptr) {
+      continue;
+    }
+    const int needed = control->sizeHint().width();
+    if (!control->isHidden() && needed > control->width()) {
+      control->resize(needed, control->height());
+    }
+  }
 }

@@ -9,3 +9,7 @@ class QWidget;
 void SizeInDialogUnits(QWidget* dialog, int w, int h);
 // Places a child of the dialog at x, y with size w by h, in units of the dialog's font.
 void PlaceInDialogUnits(QWidget* control, int x, int y, int w, int h);
+// Widens, to the right, each shown label and check box of the dialog whose text would
+// be cut: a check box's mark grows with the screen's resolution, and some texts are
+// wider than their rectangle in any font. The resources leave room beside them.
+void WidenToText(QWidget* dialog);

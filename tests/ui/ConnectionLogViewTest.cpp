@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -179,6 +180,47 @@ TEST(ConnectionLogView, TheOfferedRowUpdateAndClearKeepTheRowsInOrder) {
   FeedAndWait(view, {Record("G1", "D1", 1)}, kKeyMode);
   EXPECT_EQ(ShownRows(view.Rows()), (std::vector<std::string>{"G1|D1|Logged in", "END|END|Logged in"}))
       << "a known key before the clear is a new row at row 0 after it";
+}
+
+TEST(ConnectionLogView, AWholeMapIsShownInSlicesWithTurnsOfTheEventLoopBetween) {
+  LogSite site;
+  CFIXConnectionLogView view(false);
+  constexpr int kDealers = 20000;
+  std::vector<UIConnectionStatus> records;
+  records.reserve(kDealers);
+  CThreadSafeHash map;
+  for (int dealer = 0; dealer < kDealers; ++dealer) {
+    const std::string id = "D" + std::to_string(dealer);
+    records.push_back(Record("G", id.c_str(), 1));
+    map.SetAt(id.c_str(), &records.back());
+  }
+  ASSERT_EQ(view.RefreshConnectionLogView(&map, kKeyMode), STATUS_OK);
+
+  // A zero timer runs once in every turn; the first turn that sees some rows shown
+  // queues one more record, which must come after the whole map.
+  const ConnectionLogModel& rows = view.Rows();
+  const UIConnectionStatus late = Record("LATE", "LATE", 1);
+  std::vector<int> seen;
+  bool lateSent = false;
+  QTimer turns;
+  QObject::connect(&turns, &QTimer::timeout, [&] {
+    seen.push_back(rows.rowCount());
+    if (!lateSent && seen.back() > 0) {
+      lateSent = true;
+      view.RefreshConnectionLogView(&late, kKeyMode);
+    }
+  });
+  turns.start(0);
+  ASSERT_TRUE(ServeUntil([&] { return rows.rowCount() == kDealers + 1; })) << rows.rowCount();
+  turns.stop();
+
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                          [](int shown) { return shown > 0 && shown < kDealers; }))
+      << "the event loop turned only before or after the whole map";
+  for (int row = 0; row < kDealers; row += 997) {
+    ASSERT_EQ(rows.data(rows.index(row, 2)).toString().toStdString(), "D" + std::to_string(row));
+  }
+  EXPECT_EQ(rows.data(rows.index(kDealers, 2)).toString(), "LATE");
 }
 
 // The frame a view sits in.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -73,6 +74,47 @@ TEST(StatusView, LinesFromSeveralThreadsArriveCompleteInCallOrderWithTheTimeOfEa
   }
   EXPECT_EQ(Cell(lines, 0, 0), "09:05:04  15:03:2024");
   EXPECT_EQ(Cell(lines, 999, 0), "09:21:43  15:03:2024");
+}
+
+TEST(StatusView, AMillionLinesPendingAtOnceAreAddedInSlicesWithTurnsOfTheEventLoopBetween) {
+  LogSite site;
+  MainWindowWithArea main;
+  CFIXMultiDocViewManager manager;
+  ASSERT_EQ(manager.OpenStatusWindow(main.area), STATUS_OK);
+  ASSERT_EQ(manager.CreateMultiDocViewFramework(main.area), STATUS_OK);
+  auto* view = qobject_cast<CFIXStatusView*>(main.area->subWindowList().front()->widget());
+  ASSERT_NE(view, nullptr);
+  const StatusLineModel& lines = view->Lines();
+
+  // Every line is pending before the interface thread turns again.
+  constexpr int kLines = 1000000;
+  for (int line = 0; line < kLines; ++line) {
+    ASSERT_EQ(manager.DisplayStatusInformation(std::to_string(line), 1), STATUS_OK);
+  }
+  // A zero timer runs once in every turn; the first turn that sees some of the lines
+  // shown sends one more, which must come after them all.
+  std::vector<int> seen;
+  bool lateSent = false;
+  QTimer turns;
+  QObject::connect(&turns, &QTimer::timeout, [&] {
+    seen.push_back(lines.rowCount());
+    if (!lateSent && seen.back() > 0) {
+      lateSent = true;
+      manager.DisplayStatusInformation("late", 1);
+    }
+  });
+  turns.start(0);
+  ASSERT_TRUE(ServeUntil([&] { return lines.rowCount() == kLines + 1; })) << lines.rowCount();
+  turns.stop();
+
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                          [](int rows) { return rows > 0 && rows < kLines; }))
+      << "the event loop turned only before or after the whole million";
+  for (int row = 0; row < kLines; row += 9973) {
+    ASSERT_EQ(Cell(lines, row, 1).toStdString(), std::to_string(row)) << "row " << row;
+  }
+  EXPECT_EQ(Cell(lines, kLines - 1, 1).toStdString(), std::to_string(kLines - 1));
+  EXPECT_EQ(Cell(lines, kLines, 1), "late");
 }
 
 TEST(StatusView, ALineBeforeBindingFailsAndTheBindingFailuresAreLogged) {
