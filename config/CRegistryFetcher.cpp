@@ -259,6 +259,12 @@ StatusWord CRegistryFetcher::GetDecryptionPassword(char* serverOutput, std::size
   }
 
   CPasswordEncrypt kit(isNewPassEncryptKey);
+  if (!kit.IsReady()) {
+    // Names the key setting a site has to make; it holds no secret.
+    Log(kFunction, kit.ErrorText().c_str());
+    Log(kFunction, "UnCompressData failed.");
+    return STATUS_FAILED;
+  }
   WipedBuffer<CPasswordEncrypt::kWorkBufferSize + 1> server;
   WipedBuffer<CPasswordEncrypt::kWorkBufferSize + 1> client;
   if (UnCompressData(kit, serverValue.bytes, serverLength, server.text(), sizeof server.bytes) ==

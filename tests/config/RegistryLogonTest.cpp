@@ -28,7 +28,7 @@ namespace {
 constexpr const char* kPassword = "Gw#Pass-2024!";  // 13 characters
 constexpr const char* kClientPassword = "Cl;ent}Pw";
 
-// The registry store in the site's folder, the built-in keys in force.
+// The registry store in the site's folder, the site's key settings in force.
 class RegistryLogonTest : public testing::Test {
  protected:
   RegistryLogonTest() { setenv("TARVEN_REGISTRY_FILE", storePath_.c_str(), 1); }
@@ -57,7 +57,7 @@ class RegistryLogonTest : public testing::Test {
     return lines;
   }
 
-  DefaultPasswordKeys keys_;
+  SitePasswordKeys keys_;
   std::optional<ScopedSetting> badKey_;
   LogSite site_;
   fs::path storePath_ = site_.Directory() / "registry";
@@ -178,9 +178,16 @@ TEST_F(RegistryLogonTest, EachFailingStepIsLoggedAndLeavesTheRecord) {
       {"a changed last byte in the client password",
        [&] { changedByte("Client PWD", Sealed(kClientPassword, 0).size() - 1); },
        undecrypted},
+      // A kit without its key names the setting to make.
       {"a key setting that is not 30 characters",
        [this] { badKey_.emplace(CPasswordEncrypt::kKeySetting, "too short"); },
-       undecrypted},
+       {"The key setting TARVEN_PASS_ENCRYPT_KEY is not 30 characters long.",
+        "UnCompressData failed.", "GetDecryptionPassword failed."}},
+      {"no key setting",
+       [this] { badKey_.emplace(CPasswordEncrypt::kKeySetting, std::nullopt); },
+       {"The key setting TARVEN_PASS_ENCRYPT_KEY is not set; set it to the site's "
+        "30-character key.",
+        "UnCompressData failed.", "GetDecryptionPassword failed."}},
       {"a store that cannot be read",
        [this] { std::ofstream(storePath_) << "not a store\n"; },
        {"GetStringValueFromRegistry failed.", "GetDatabaseType failed."}},
