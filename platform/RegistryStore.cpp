@@ -1,14 +1,20 @@
 #include "platform/RegistryStore.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sstream>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <set>
 
 namespace {
 
@@ -23,9 +29,8 @@ std::string_view Trimmed(std::string_view path) {
 }
 
 // Bytes that would break a line or its fields are written as %XX.
-std::string Escape(std::string_view text) {
+void AppendEscaped(std::string& out, std::string_view text) {
   static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte >= 0x7F || c == '%' || c == '=' || c == '[' || c == ']') {
@@ -36,7 +41,6 @@ std::string Escape(std::string_view text) {
       out += c;
     }
   }
-  return out;
 }
 
 int HexDigit(char c) {
@@ -47,7 +51,12 @@ int HexDigit(char c) {
 }
 
 bool Unescape(std::string_view text, std::string& out) {
+  if (text.find('%') == std::string_view::npos) {
+    out.assign(text);
+    return true;
+  }
   out.clear();
+  out.reserve(text.size());
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (text[at] != '%') {
       out += text[at];
@@ -63,55 +72,125 @@ bool Unescape(std::string_view text, std::string& out) {
   return true;
 }
 
-bool Parse(const std::string& text, RegistryContents& contents) {
-  contents.keys.clear();
-  std::istringstream lines(text);
-  std::string line;
-  if (!std::getline(lines, line)) return true;  // an empty file is an empty store
-  if (line != kHeader) return false;
+// One value line, "name=type:data", into the key.
+bool ParseValue(std::string_view line, RegistryKey& key) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return false;
+  const std::size_t colon = line.find(':', equals);
+  if (colon == std::string_view::npos) return false;
+  const std::string_view typeText = line.substr(equals + 1, colon - equals - 1);
+  if (typeText.empty() || typeText.size() > 9 ||
+      typeText.find_first_not_of("0123456789") != std::string_view::npos) {
+    return false;
+  }
+  std::uint32_t type = 0;
+  std::from_chars(typeText.data(), typeText.data() + typeText.size(), type);
+  std::string name;
+  std::string data;
+  if (!Unescape(line.substr(0, equals), name) || !Unescape(line.substr(colon + 1), data)) {
+    return false;
+  }
+  key.SetValue(name, type, std::move(data));
+  return true;
+}
+
+// The store's text into `contents`; false with the number of the first line that is
+// not in the store's format.
+bool Parse(std::string_view text, RegistryContents& contents, std::size_t& badLine) {
+  contents = RegistryContents();
   RegistryKey* key = nullptr;
-  while (std::getline(lines, line)) {
-    if (line.empty()) continue;
-    if (line.front() == '[') {
-      if (line.back() != ']') return false;
-      std::string path;
-      if (!Unescape(std::string_view(line).substr(1, line.size() - 2), path)) return false;
-      key = &contents.AddKey(path);
+  std::size_t number = 0;
+  std::string path;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    badLine = ++number;
+    if (number == 1) {
+      if (line != kHeader) return false;
       continue;
     }
-    // name=type:data
-    const std::size_t equals = line.find('=');
-    const std::size_t colon = line.find(':', equals == std::string::npos ? 0 : equals);
-    if (key == nullptr || equals == std::string::npos || colon == std::string::npos) return false;
-    RegistryValue value;
-    const std::string typeText = line.substr(equals + 1, colon - equals - 1);
-    if (typeText.empty() || typeText.size() > 9 ||
-        typeText.find_first_not_of("0123456789") != std::string::npos) {
-      return false;
+    if (line.empty()) continue;
+    if (line.front() == '[') {
+      if (line.back() != ']' || !Unescape(line.substr(1, line.size() - 2), path)) return false;
+      key = &contents.AddKey(path);
+      // Room for the lines up to the next key, so a large key is indexed in one go.
+      const std::string_view section =
+          text.empty() || text.front() == '[' ? std::string_view() : text.substr(0, text.find("\n["));
+      key->Reserve(static_cast<std::size_t>(std::count(section.begin(), section.end(), '\n')) + 1);
+      continue;
     }
-    value.type = static_cast<std::uint32_t>(std::stoul(typeText));
-    if (!Unescape(std::string_view(line).substr(0, equals), value.name)) return false;
-    if (!Unescape(std::string_view(line).substr(colon + 1), value.data)) return false;
-    if (RegistryValue* existing = RegistryContents::FindValue(*key, value.name)) {
-      *existing = std::move(value);
-    } else {
-      key->values.push_back(std::move(value));
-    }
+    if (key == nullptr || !ParseValue(line, *key)) return false;
   }
+  badLine = 0;
   return true;
 }
 
 std::string Format(const RegistryContents& contents) {
   std::string text(kHeader);
   text += '\n';
-  for (const RegistryKey& key : contents.keys) {
-    text += '[' + Escape(key.path) + "]\n";
-    for (const RegistryValue& value : key.values) {
-      text += Escape(value.name) + '=' + std::to_string(value.type) + ':' + Escape(value.data) + '\n';
+  for (const RegistryKey& key : contents.Keys()) {
+    text += '[';
+    AppendEscaped(text, key.Path());
+    text += "]\n";
+    for (const RegistryValue& value : key.Values()) {
+      AppendEscaped(text, value.name);
+      text += '=';
+      text += std::to_string(value.type);
+      text += ':';
+      AppendEscaped(text, value.data);
+      text += '\n';
     }
   }
   return text;
 }
+
+bool HoldsValues(const RegistryContents& contents) {
+  for (const RegistryKey& key : contents.Keys()) {
+    if (!key.Values().empty()) return true;
+  }
+  return false;
+}
+
+std::int64_t Nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+RegistryFileIdentity IdentityOf(const struct stat& info) {
+  RegistryFileIdentity identity;
+  identity.device = info.st_dev;
+  identity.inode = info.st_ino;
+  identity.size = info.st_size;
+  identity.modified = Nanoseconds(info.st_mtim);
+  identity.changed = Nanoseconds(info.st_ctim);
+  return identity;
+}
+
+RegistryFileIdentity IdentityOfName(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 ? IdentityOf(info) : RegistryFileIdentity{};
+}
+
+// Closes a descriptor when its scope ends.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+  // Closes now; false when the close reports an error.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
 
 // Creates the folders above the store's file (mode 0700) when missing.
 void MakeParents(const std::string& path) {
@@ -134,14 +213,114 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-// Holds an advisory lock on "<store>.lock" for its lifetime.
+bool ReadAll(int fd, std::size_t sizeHint, std::string& text) {
+  text.clear();
+  text.reserve(sizeHint);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Letters and digits from the system's random source (the clock when it has none).
+std::string RandomSuffix() {
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[10] = {};
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+      bytes[i] = static_cast<unsigned char>((now.tv_nsec >> (i * 3)) ^ (i * 37));
+    }
+  }
+  std::string suffix;
+  for (const unsigned char byte : bytes) suffix += kAlphabet[byte % (sizeof kAlphabet - 1)];
+  return suffix;
+}
+
+// A new temporary file beside the store, of a name no one else has; -1 on failure.
+int MakeTemporary(const std::string& path, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = path + ".tmp." + std::to_string(getpid()) + "." + RandomSuffix();
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The process id in "<store>.tmp.<pid>" or "<store>.tmp.<pid>.<suffix>"; 0 for any
+// other name.
+pid_t TemporaryOwner(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return 0;
+  name.remove_prefix(prefix.size());
+  const std::size_t dot = name.find('.');
+  const std::string_view digits = name.substr(0, dot);
+  if (digits.empty() || digits.size() > 10 || (dot != std::string_view::npos && dot + 1 == name.size())) {
+    return 0;
+  }
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) return 0;
+  return pid;
+}
+
+// Removes the temporaries that writers which ended left beside the store. Called
+// under the exclusive lock, so no temporary of this process is being written.
+void RemoveStaleTemporaries(const std::string& path) {
+  const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  DIR* entries = fdopendir(folder);
+  if (entries == nullptr) {
+    close(folder);
+    return;
+  }
+  const std::string prefix = BaseNameOf(path) + ".tmp.";
+  while (const dirent* entry = readdir(entries)) {
+    const pid_t owner = TemporaryOwner(entry->d_name, prefix);
+    if (owner == 0) continue;
+    if (owner != getpid() && !(kill(owner, 0) != 0 && errno == ESRCH)) continue;  // still running
+    struct stat info {};
+    if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
+    unlinkat(folder, entry->d_name, 0);
+  }
+  closedir(entries);
+}
+
+// Holds an advisory lock on "<store>.lock" for its lifetime. The lock file is
+// taken only as a regular file of this user, never through a link.
 class StoreLock {
  public:
-  StoreLock(const std::string& storePath, bool exclusive) {
-    fd_ = open((storePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
-      while (flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
-      }
+  StoreLock(const std::string& lockPath, bool exclusive) {
+    fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      if (errno == ELOOP) problem_ = " is a symbolic link";
+      if (errno == EISDIR) problem_ = " is not a regular file of this user";
+      return;
+    }
+    struct stat info {};
+    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+      problem_ = " is not a regular file of this user";
+      close(fd_);
+      fd_ = -1;
+      return;
+    }
+    while (flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
     }
   }
   ~StoreLock() {
@@ -150,29 +329,18 @@ class StoreLock {
   StoreLock(const StoreLock&) = delete;
   StoreLock& operator=(const StoreLock&) = delete;
   bool Held() const { return fd_ >= 0; }
+  // Why a lock file that is there was refused; empty otherwise.
+  const char* Problem() const { return problem_; }
 
  private:
   int fd_ = -1;
+  const char* problem_ = "";
 };
 
-bool ReadUnlocked(const std::string& path, RegistryContents& contents) {
-  contents.keys.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;  // no file yet: an empty store
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return Parse(text, contents);
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0%03o", static_cast<unsigned>(mode & 0777));
+  return text;
 }
 
 }  // namespace
@@ -185,12 +353,51 @@ bool SameRegistryName(std::string_view left, std::string_view right) {
   return true;
 }
 
-RegistryKey* RegistryContents::FindKey(std::string_view path) {
-  path = Trimmed(path);
-  for (RegistryKey& key : keys) {
-    if (SameRegistryName(key.path, path)) return &key;
+std::size_t RegistryNameHash::operator()(std::string_view name) const {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the lower-cased bytes
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(Lower(c));
+    hash *= 1099511628211ull;
   }
-  return nullptr;
+  return static_cast<std::size_t>(hash);
+}
+
+const RegistryValue* RegistryKey::FindValue(std::string_view name) const {
+  const auto found = index_.find(name);
+  return found == index_.end() ? nullptr : &values_[found->second];
+}
+
+void RegistryKey::SetValue(std::string_view name, std::uint32_t type, std::string data) {
+  const auto [found, added] = index_.emplace(std::string(name), values_.size());
+  if (!added) {
+    RegistryValue& value = values_[found->second];
+    value.type = type;
+    value.data = std::move(data);
+    return;
+  }
+  values_.push_back(RegistryValue{std::string(name), type, std::move(data)});
+}
+
+void RegistryKey::Reserve(std::size_t more) {
+  values_.reserve(values_.size() + more);
+  index_.reserve(index_.size() + more);
+}
+
+bool RegistryKey::RemoveValue(std::string_view name) {
+  const auto found = index_.find(name);
+  if (found == index_.end()) return false;
+  const std::size_t place = found->second;
+  index_.erase(found);
+  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(place));
+  for (auto& [valueName, at] : index_) {
+    if (at > place) --at;
+  }
+  return true;
+}
+
+RegistryKey* RegistryContents::FindKey(std::string_view path) {
+  const auto found = index_.find(Trimmed(path));
+  return found == index_.end() ? nullptr : &keys_[found->second];
 }
 
 const RegistryKey* RegistryContents::FindKey(std::string_view path) const {
@@ -199,34 +406,37 @@ const RegistryKey* RegistryContents::FindKey(std::string_view path) const {
 
 RegistryKey& RegistryContents::AddKey(std::string_view path) {
   path = Trimmed(path);
+  if (RegistryKey* key = FindKey(path)) return *key;
   const std::size_t slash = path.rfind('\\');
   if (slash != std::string_view::npos) AddKey(path.substr(0, slash));
-  if (RegistryKey* key = FindKey(path)) return *key;
-  keys.push_back(RegistryKey{std::string(path), {}});
-  return keys.back();
+  index_.emplace(std::string(path), keys_.size());
+  keys_.emplace_back(std::string(path));
+  return keys_.back();
+}
+
+bool RegistryContents::RemoveKey(std::string_view path) {
+  const auto found = index_.find(Trimmed(path));
+  if (found == index_.end()) return false;
+  const std::size_t place = found->second;
+  index_.erase(found);
+  keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(place));
+  for (auto& [keyPath, at] : index_) {
+    if (at > place) --at;
+  }
+  return true;
 }
 
 std::vector<const RegistryKey*> RegistryContents::SubkeysOf(std::string_view path) const {
   path = Trimmed(path);
   std::vector<const RegistryKey*> children;
-  for (const RegistryKey& key : keys) {
-    if (key.path.size() <= path.size() + 1 || key.path[path.size()] != '\\') continue;
-    if (!SameRegistryName(std::string_view(key.path).substr(0, path.size()), path)) continue;
-    if (key.path.find('\\', path.size() + 1) != std::string::npos) continue;
+  for (const RegistryKey& key : keys_) {
+    const std::string& keyPath = key.Path();
+    if (keyPath.size() <= path.size() + 1 || keyPath[path.size()] != '\\') continue;
+    if (!SameRegistryName(std::string_view(keyPath).substr(0, path.size()), path)) continue;
+    if (keyPath.find('\\', path.size() + 1) != std::string::npos) continue;
     children.push_back(&key);
   }
   return children;
-}
-
-RegistryValue* RegistryContents::FindValue(RegistryKey& key, std::string_view name) {
-  for (RegistryValue& value : key.values) {
-    if (SameRegistryName(value.name, name)) return &value;
-  }
-  return nullptr;
-}
-
-const RegistryValue* RegistryContents::FindValue(const RegistryKey& key, std::string_view name) {
-  return FindValue(const_cast<RegistryKey&>(key), name);
 }
 
 std::string RegistryStore::DefaultPath() {
@@ -246,27 +456,128 @@ std::string RegistryStore::DefaultPath() {
 
 RegistryStore::RegistryStore(std::string path) : path_(std::move(path)) {}
 
-bool RegistryStore::Read(RegistryContents& contents) const {
-  StoreLock lock(path_, /*exclusive=*/false);
+void RegistryStore::NoteProblem(const std::string& text,
+                                const RegistryFileIdentity& identity) const {
+  // Once per process for each problem of each file as it is.
+  static std::mutex noted;
+  static std::set<std::string> seen;
+  std::string tag = text;
+  for (const std::int64_t part :
+       {static_cast<std::int64_t>(identity.device), static_cast<std::int64_t>(identity.inode),
+        identity.size, identity.modified, identity.changed}) {
+    tag += '|' + std::to_string(part);
+  }
+  {
+    const std::lock_guard<std::mutex> guard(noted);
+    if (!seen.insert(tag).second) return;
+  }
+  const std::lock_guard<std::mutex> guard(mutex_);
+  problems_.push_back(text);
+}
+
+std::vector<std::string> RegistryStore::TakeProblems() const {
+  const std::lock_guard<std::mutex> guard(mutex_);
+  std::vector<std::string> taken;
+  taken.swap(problems_);
+  return taken;
+}
+
+std::shared_ptr<RegistryContents> RegistryStore::Load(bool forChange) const {
+  const std::string file = "The registry file " + path_;
+  // Not blocking: a FIFO planted here is refused below, not waited on.
+  FileDescriptor fd(open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    if (errno == ENOENT) return std::make_shared<RegistryContents>();  // no file yet: empty
+    if (errno == ELOOP) {
+      NoteProblem(file + " is a symbolic link; it is neither followed nor replaced.",
+                  IdentityOfName(path_));
+    }
+    return nullptr;
+  }
+  struct stat info {};
+  if (fstat(fd.Get(), &info) != 0) return nullptr;
+  const RegistryFileIdentity identity = IdentityOf(info);
+  if (!S_ISREG(info.st_mode)) {
+    NoteProblem(file + " is not a regular file; it is neither read nor replaced.", identity);
+    return nullptr;
+  }
+  {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    if (cachedValid_ && cachedIdentity_ == identity) {
+      if (!cached_ || !forChange) return cached_;
+      if (cached_.use_count() == 1) {
+        cachedValid_ = false;
+        return std::move(cached_);
+      }
+      return std::make_shared<RegistryContents>(*cached_);
+    }
+  }
+
+  std::string text;
+  if (!ReadAll(fd.Get(), static_cast<std::size_t>(info.st_size), text)) return nullptr;
+  auto contents = std::make_shared<RegistryContents>();
+  std::size_t badLine = 0;
+  if (!Parse(text, *contents, badLine)) {
+    NoteProblem(file + " is not in the registry's format (line " + std::to_string(badLine) +
+                    "); it is neither read nor replaced.",
+                identity);
+    contents.reset();
+  } else if ((info.st_mode & 077) != 0 && HoldsValues(*contents)) {
+    NoteProblem(file + " has mode " + ModeText(info.st_mode) +
+                    ", open to other users; it is written with mode 0600 when next changed.",
+                identity);
+  }
+  if (contents && forChange) return contents;
+  const std::lock_guard<std::mutex> guard(mutex_);
+  cachedValid_ = true;
+  cachedIdentity_ = identity;
+  cached_ = contents;
+  return contents;
+}
+
+std::shared_ptr<const RegistryContents> RegistryStore::Read() const {
+  const StoreLock lock(path_ + ".lock", /*exclusive=*/false);
+  if (*lock.Problem() != '\0') {
+    NoteProblem("The registry lock file " + path_ + ".lock" + lock.Problem() +
+                    "; the registry is not changed while it is there.",
+                IdentityOfName(path_ + ".lock"));
+  }
   // Without a lock file (a read-only folder) the rename still keeps reads whole.
-  return ReadUnlocked(path_, contents);
+  return Load(/*forChange=*/false);
 }
 
 bool RegistryStore::Update(const std::function<bool(RegistryContents&)>& change) const {
   MakeParents(path_);
-  StoreLock lock(path_, /*exclusive=*/true);
-  if (!lock.Held()) return false;
-  RegistryContents contents;
-  if (!ReadUnlocked(path_, contents)) return false;
-  if (!change(contents)) return false;
+  const StoreLock lock(path_ + ".lock", /*exclusive=*/true);
+  if (!lock.Held()) {
+    if (*lock.Problem() != '\0') {
+      NoteProblem("The registry lock file " + path_ + ".lock" + lock.Problem() +
+                      "; the registry is not changed while it is there.",
+                  IdentityOfName(path_ + ".lock"));
+    }
+    return false;
+  }
+  const std::shared_ptr<RegistryContents> contents = Load(/*forChange=*/true);
+  if (!contents || !change(*contents)) return false;
 
-  const std::string temporary = path_ + ".tmp." + std::to_string(getpid());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, Format(contents)) && fsync(fd) == 0;
-  if (close(fd) != 0 || !written || rename(temporary.c_str(), path_.c_str()) != 0) {
+  RemoveStaleTemporaries(path_);
+  std::string temporary;
+  FileDescriptor fd(MakeTemporary(path_, temporary));
+  if (fd.Get() < 0) return false;
+  // Exactly 0600, whatever the umask: the store holds logons.
+  const bool written =
+      fchmod(fd.Get(), 0600) == 0 && WriteAll(fd.Get(), Format(*contents)) && fsync(fd.Get()) == 0;
+  if (!written || rename(temporary.c_str(), path_.c_str()) != 0) {
     unlink(temporary.c_str());
     return false;
   }
+  // The renamed file, as the next read will see it.
+  struct stat info {};
+  const bool known = fstat(fd.Get(), &info) == 0;
+  if (!fd.Close() || !known) return true;
+  const std::lock_guard<std::mutex> guard(mutex_);
+  cachedValid_ = true;
+  cachedIdentity_ = IdentityOf(info);
+  cached_ = contents;
   return true;
 }

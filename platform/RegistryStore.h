@@ -1,17 +1,32 @@
 // RegistryStore: the file that stands in for the system registry. One text file
 // holds every key and its values; key and value names compare without regard to
-// case (ASCII). The file's path is $TARVEN_REGISTRY_FILE, or else
+// case (ASCII), and both are found through an index, so a file is read in time
+// linear in its size. The file's path is $TARVEN_REGISTRY_FILE, or else
 // $XDG_CONFIG_HOME/TarvenGateway/registry (~/.config/... without XDG_CONFIG_HOME).
-// Every change rewrites the file atomically (a temporary file, then rename) with
-// mode 0600, under an advisory lock that serialises writers across processes. A
-// file that cannot be read as a store is never overwritten. Any thread may call;
-// each call is one whole transaction.
+//
+// Every change rewrites the file atomically: a new temporary file of a name of its
+// own ("<store>.tmp.<pid>.<random>", made O_EXCL, never through a link, mode 0600),
+// then rename; temporaries left by processes that ended are removed on the way. An
+// advisory lock on "<store>.lock" serialises writers across processes; the lock is
+// taken only as a regular file of this user, never through a link.
+//
+// The store keeps the last contents it read or wrote, and while the file is the same
+// (device, inode, size and times) it uses them instead of reading the file again. A
+// file that is a link, not a regular file, or not in the store's format is neither
+// read nor overwritten; such problems, and a file that other users may open, are
+// kept for the caller to report (TakeProblems).
+//
+// Any thread may call; each call is one whole transaction.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct RegistryValue {
@@ -20,27 +35,74 @@ struct RegistryValue {
   std::string data;  // raw bytes; text values carry their terminating zero
 };
 
-struct RegistryKey {
-  std::string path;  // "HKEY_LOCAL_MACHINE\\SOFTWARE\\..."
-  std::vector<RegistryValue> values;
+// ASCII case-insensitive equality of two names.
+bool SameRegistryName(std::string_view left, std::string_view right);
+
+// Hash and equality of names without regard to case, for lookups by string_view.
+struct RegistryNameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const;
+};
+struct RegistryNameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view left, std::string_view right) const {
+    return SameRegistryName(left, right);
+  }
+};
+template <typename T>
+using RegistryNameMap = std::unordered_map<std::string, T, RegistryNameHash, RegistryNameEqual>;
+
+// One key: its full path ("HKEY_LOCAL_MACHINE\\SOFTWARE\\...") and its values in
+// the order they were first stored.
+class RegistryKey {
+ public:
+  explicit RegistryKey(std::string path) : path_(std::move(path)) {}
+
+  const std::string& Path() const { return path_; }
+  const std::vector<RegistryValue>& Values() const { return values_; }
+  // The value of that name, or null.
+  const RegistryValue* FindValue(std::string_view name) const;
+  // Stores the value; one of the same name is replaced in its place, name kept.
+  void SetValue(std::string_view name, std::uint32_t type, std::string data);
+  // False when there is no value of that name.
+  bool RemoveValue(std::string_view name);
+  // Room for `more` values beyond those held.
+  void Reserve(std::size_t more);
+
+ private:
+  std::string path_;
+  std::vector<RegistryValue> values_;
+  RegistryNameMap<std::size_t> index_;  // name -> place in values_
 };
 
 // The whole store, keys in file order.
-struct RegistryContents {
-  std::vector<RegistryKey> keys;
-
+class RegistryContents {
+ public:
+  const std::vector<RegistryKey>& Keys() const { return keys_; }
   RegistryKey* FindKey(std::string_view path);
   const RegistryKey* FindKey(std::string_view path) const;
-  // The key, created with its parents when missing.
+  // The key, created with its parents when missing. The reference holds until the
+  // next key is added or removed.
   RegistryKey& AddKey(std::string_view path);
+  // Removes one key (not its subkeys); false when there is none.
+  bool RemoveKey(std::string_view path);
   // The keys one level below `path`, in file order.
   std::vector<const RegistryKey*> SubkeysOf(std::string_view path) const;
-  static RegistryValue* FindValue(RegistryKey& key, std::string_view name);
-  static const RegistryValue* FindValue(const RegistryKey& key, std::string_view name);
+
+ private:
+  std::vector<RegistryKey> keys_;
+  RegistryNameMap<std::size_t> index_;  // path -> place in keys_
 };
 
-// ASCII case-insensitive equality of two names.
-bool SameRegistryName(std::string_view left, std::string_view right);
+// What a store file is, as far as telling whether it changed goes.
+struct RegistryFileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = -1;
+  std::int64_t modified = 0;  // nanoseconds
+  std::int64_t changed = 0;   // nanoseconds
+  bool operator==(const RegistryFileIdentity&) const = default;
+};
 
 class RegistryStore {
  public:
@@ -48,15 +110,34 @@ class RegistryStore {
   static std::string DefaultPath();
 
   explicit RegistryStore(std::string path = DefaultPath());
+  RegistryStore(const RegistryStore&) = delete;
+  RegistryStore& operator=(const RegistryStore&) = delete;
 
-  // Reads the whole store; a missing file is an empty store. False when unreadable.
-  bool Read(RegistryContents& contents) const;
+  // The whole store; a missing file is an empty store. Null when unreadable.
+  std::shared_ptr<const RegistryContents> Read() const;
   // Reads, applies `change` and writes the result when `change` returns true.
   // False when the store cannot be read or written, or the change declines.
   bool Update(const std::function<bool(RegistryContents&)>& change) const;
 
+  // Problems found with the store's files since the last call, each a sentence that
+  // names the file. Each problem of one file (as it is) is handed out once per process.
+  std::vector<std::string> TakeProblems() const;
+
   const std::string& Path() const { return path_; }
 
  private:
+  // The contents of the file now: the kept ones while it is unchanged. With
+  // `forChange` the caller gets contents of its own to change.
+  std::shared_ptr<RegistryContents> Load(bool forChange) const;
+  void NoteProblem(const std::string& text, const RegistryFileIdentity& identity) const;
+
   std::string path_;
+  mutable std::mutex mutex_;
+  // Under mutex_: the last contents read or written (null for a file that is not a
+  // store) and the file they belong to; `cachedValid_` false when nothing is kept.
+  mutable bool cachedValid_ = false;
+  mutable RegistryFileIdentity cachedIdentity_;
+  mutable std::shared_ptr<RegistryContents> cached_;
+  mutable std::string cachedProblem_;
+  mutable std::vector<std::string> problems_;
 };

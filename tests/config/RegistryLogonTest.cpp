@@ -149,9 +149,7 @@ TEST_F(RegistryLogonTest, EachFailingStepIsLoggedAndLeavesTheRecord) {
       RegistryKey* found = contents.FindKey(CRegistry::KeyPath(HKEY_LOCAL_MACHINE,
                                                                kFixBaseKey + "\\ODBC_11"));
       if (found == nullptr) return false;
-      std::erase_if(found->values,
-                    [&](const RegistryValue& value) { return SameRegistryName(value.name, name); });
-      return true;
+      return found->RemoveValue(name);
     });
   };
   const auto changedByte = [](const char* name, std::size_t at) {
@@ -190,7 +188,9 @@ TEST_F(RegistryLogonTest, EachFailingStepIsLoggedAndLeavesTheRecord) {
         "UnCompressData failed.", "GetDecryptionPassword failed."}},
       {"a store that cannot be read",
        [this] { std::ofstream(storePath_) << "not a store\n"; },
-       {"GetStringValueFromRegistry failed.", "GetDatabaseType failed."}},
+       {"The registry file " + storePath_.string() +
+            " is not in the registry's format (line 1); it is neither read nor replaced.",
+        "GetStringValueFromRegistry failed.", "GetDatabaseType failed."}},
       {"no base key", [] {}, {"Base key error."}, ""},
   };
   for (const FailureCase& entry : cases) {
@@ -214,11 +214,15 @@ TEST_F(RegistryLogonTest, EachFailingStepIsLoggedAndLeavesTheRecord) {
     EXPECT_TRUE(NoLineHolds(lines, kClientPassword));
   }
   badKey_.reset();
-  // Every line names the fetcher, and the last one the whole-logon read.
+  // Every line names the fetcher (the registry wrapper only for what is wrong with
+  // the store's file), and the last one the whole-logon read.
   const std::vector<std::string> lines = CheckedLogLines();
   ASSERT_FALSE(lines.empty());
   for (const std::string& line : lines) {
-    EXPECT_NE(line.find("CRegistryFetcher | "), std::string::npos) << line;
+    const bool fetcher = line.find(" | CRegistryFetcher | ") != std::string::npos;
+    const bool storeFile = line.find(" | CRegistry | CreateKey | ") != std::string::npos &&
+                           MessageOf(line).rfind("The registry file ", 0) == 0;
+    EXPECT_TRUE(fetcher || storeFile) << line;
   }
   EXPECT_NE(lines.back().find("CRegistryFetcher | GetDatabaseValuesFromRegistry | "),
             std::string::npos)
