@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -16,134 +15,9 @@
 #include <ctime>
 #include <set>
 
+#include "platform/RegistryText.h"
+
 namespace {
-
-constexpr std::string_view kHeader = "TarvenGateway registry 1";
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string_view Trimmed(std::string_view path) {
-  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
-  while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
-  return path;
-}
-
-// Bytes that would break a line or its fields are written as %XX.
-void AppendEscaped(std::string& out, std::string_view text) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F || c == '%' || c == '=' || c == '[' || c == ']') {
-      out += '%';
-      out += kDigits[byte >> 4];
-      out += kDigits[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool Unescape(std::string_view text, std::string& out) {
-  if (text.find('%') == std::string_view::npos) {
-    out.assign(text);
-    return true;
-  }
-  out.clear();
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != '%') {
-      out += text[at];
-      continue;
-    }
-    if (at + 2 >= text.size()) return false;
-    const int high = HexDigit(text[at + 1]);
-    const int low = HexDigit(text[at + 2]);
-    if (high < 0 || low < 0) return false;
-    out += static_cast<char>(high * 16 + low);
-    at += 2;
-  }
-  return true;
-}
-
-// One value line, "name=type:data", into the key.
-bool ParseValue(std::string_view line, RegistryKey& key) {
-  const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return false;
-  const std::size_t colon = line.find(':', equals);
-  if (colon == std::string_view::npos) return false;
-  const std::string_view typeText = line.substr(equals + 1, colon - equals - 1);
-  if (typeText.empty() || typeText.size() > 9 ||
-      typeText.find_first_not_of("0123456789") != std::string_view::npos) {
-    return false;
-  }
-  std::uint32_t type = 0;
-  std::from_chars(typeText.data(), typeText.data() + typeText.size(), type);
-  std::string name;
-  std::string data;
-  if (!Unescape(line.substr(0, equals), name) || !Unescape(line.substr(colon + 1), data)) {
-    return false;
-  }
-  key.SetValue(name, type, std::move(data));
-  return true;
-}
-
-// The store's text into `contents`; false with the number of the first line that is
-// not in the store's format.
-bool Parse(std::string_view text, RegistryContents& contents, std::size_t& badLine) {
-  contents = RegistryContents();
-  RegistryKey* key = nullptr;
-  std::size_t number = 0;
-  std::string path;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    badLine = ++number;
-    if (number == 1) {
-      if (line != kHeader) return false;
-      continue;
-    }
-    if (line.empty()) continue;
-    if (line.front() == '[') {
-      if (line.back() != ']' || !Unescape(line.substr(1, line.size() - 2), path)) return false;
-      key = &contents.AddKey(path);
-      // Room for the lines up to the next key, so a large key is indexed in one go.
-      const std::string_view section =
-          text.empty() || text.front() == '[' ? std::string_view() : text.substr(0, text.find("\n["));
-      key->Reserve(static_cast<std::size_t>(std::count(section.begin(), section.end(), '\n')) + 1);
-      continue;
-    }
-    if (key == nullptr || !ParseValue(line, *key)) return false;
-  }
-  badLine = 0;
-  return true;
-}
-
-std::string Format(const RegistryContents& contents) {
-  std::string text(kHeader);
-  text += '\n';
-  for (const RegistryKey& key : contents.Keys()) {
-    text += '[';
-    AppendEscaped(text, key.Path());
-    text += "]\n";
-    for (const RegistryValue& value : key.Values()) {
-      AppendEscaped(text, value.name);
-      text += '=';
-      text += std::to_string(value.type);
-      text += ':';
-      AppendEscaped(text, value.data);
-      text += '\n';
-    }
-  }
-  return text;
-}
 
 bool HoldsValues(const RegistryContents& contents) {
   for (const RegistryKey& key : contents.Keys()) {
@@ -343,101 +217,8 @@ std::string ModeText(mode_t mode) {
   return text;
 }
 
+
 }  // namespace
-
-bool SameRegistryName(std::string_view left, std::string_view right) {
-  if (left.size() != right.size()) return false;
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    if (Lower(left[i]) != Lower(right[i])) return false;
-  }
-  return true;
-}
-
-std::size_t RegistryNameHash::operator()(std::string_view name) const {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the lower-cased bytes
-  for (const char c : name) {
-    hash ^= static_cast<unsigned char>(Lower(c));
-    hash *= 1099511628211ull;
-  }
-  return static_cast<std::size_t>(hash);
-}
-
-const RegistryValue* RegistryKey::FindValue(std::string_view name) const {
-  const auto found = index_.find(name);
-  return found == index_.end() ? nullptr : &values_[found->second];
-}
-
-void RegistryKey::SetValue(std::string_view name, std::uint32_t type, std::string data) {
-  const auto [found, added] = index_.emplace(std::string(name), values_.size());
-  if (!added) {
-    RegistryValue& value = values_[found->second];
-    value.type = type;
-    value.data = std::move(data);
-    return;
-  }
-  values_.push_back(RegistryValue{std::string(name), type, std::move(data)});
-}
-
-void RegistryKey::Reserve(std::size_t more) {
-  values_.reserve(values_.size() + more);
-  index_.reserve(index_.size() + more);
-}
-
-bool RegistryKey::RemoveValue(std::string_view name) {
-  const auto found = index_.find(name);
-  if (found == index_.end()) return false;
-  const std::size_t place = found->second;
-  index_.erase(found);
-  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(place));
-  for (auto& [valueName, at] : index_) {
-    if (at > place) --at;
-  }
-  return true;
-}
-
-RegistryKey* RegistryContents::FindKey(std::string_view path) {
-  const auto found = index_.find(Trimmed(path));
-  return found == index_.end() ? nullptr : &keys_[found->second];
-}
-
-const RegistryKey* RegistryContents::FindKey(std::string_view path) const {
-  return const_cast<RegistryContents*>(this)->FindKey(path);
-}
-
-RegistryKey& RegistryContents::AddKey(std::string_view path) {
-  path = Trimmed(path);
-  if (RegistryKey* key = FindKey(path)) return *key;
-  const std::size_t slash = path.rfind('\\');
-  if (slash != std::string_view::npos) AddKey(path.substr(0, slash));
-  index_.emplace(std::string(path), keys_.size());
-  keys_.emplace_back(std::string(path));
-  return keys_.back();
-}
-
-bool RegistryContents::RemoveKey(std::string_view path) {
-  const auto found = index_.find(Trimmed(path));
-  if (found == index_.end()) return false;
-  const std::size_t place = found->second;
-  index_.erase(found);
-  keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(place));
-  for (auto& [keyPath, at] : index_) {
-    if (at > place) --at;
-  }
-  return true;
-}
-
-std::vector<const RegistryKey*> RegistryContents::SubkeysOf(std::string_view path) const {
-  path = Trimmed(path);
-  std::vector<const RegistryKey*> children;
-  for (const RegistryKey& key : keys_) {
-    const std::string& keyPath = key.Path();
-    if (keyPath.size() <= path.size() + 1 || keyPath[path.size()] != '\\') continue;
-    if (!SameRegistryName(std::string_view(keyPath).substr(0, path.size()), path)) continue;
-    if (keyPath.find('\\', path.size() + 1) != std::string::npos) continue;
-    children.push_back(&key);
-  }
-  return children;
-}
 
 std::string RegistryStore::DefaultPath() {
   if (const char* named = std::getenv("TARVEN_REGISTRY_FILE"); named != nullptr && *named != '\0') {
@@ -517,7 +298,7 @@ std::shared_ptr<RegistryContents> RegistryStore::Load(bool forChange) const {
   if (!ReadAll(fd.Get(), static_cast<std::size_t>(info.st_size), text)) return nullptr;
   auto contents = std::make_shared<RegistryContents>();
   std::size_t badLine = 0;
-  if (!Parse(text, *contents, badLine)) {
+  if (!ParseRegistryText(text, *contents, badLine)) {
     NoteProblem(file + " is not in the registry's format (line " + std::to_string(badLine) +
                     "); it is neither read nor replaced.",
                 identity);
@@ -566,7 +347,7 @@ bool RegistryStore::Update(const std::function<bool(RegistryContents&)>& change)
   if (fd.Get() < 0) return false;
   // Exactly 0600, whatever the umask: the store holds logons.
   const bool written =
-      fchmod(fd.Get(), 0600) == 0 && WriteAll(fd.Get(), Format(*contents)) && fsync(fd.Get()) == 0;
+      fchmod(fd.Get(), 0600) == 0 && WriteAll(fd.Get(), FormatRegistryText(*contents)) && fsync(fd.Get()) == 0;
   if (!written || rename(temporary.c_str(), path_.c_str()) != 0) {
     unlink(temporary.c_str());
     return false;
