@@ -45,9 +45,9 @@ void WriteStore(const fs::path& path, int keys, int perKey, bool agentValues) {
   }
   file << "[HKEY_LOCAL_MACHINE\\" << kAgentLinkKey << "]\n";
   if (agentValues) {
-    for (const char* name : {"Buffer_256", "Buffer_1024", "Buffer_128", "HostIP", "HostPort",
-                             "ConnectToHost", "TCPConnectApiMsgIntializeRequest",
-                             "AutoReconnectTime"}) {
+    for (const char* name :
+         {"Buffer_256", "Buffer_1024", "Buffer_128", "HostIP", "HostPort", "ConnectToHost",
+          "TCPConnectApiMsgIntializeRequest", "AutoReconnectTime"}) {
       file << name << "=1:0%00\n";
     }
   }
@@ -78,7 +78,8 @@ bool ReadCase(const fs::path& store, const char* what, int keys, int perKey) {
       CRegistry registry;
       char name[32];
       std::snprintf(name, sizeof name, "Value%07d", perKey - 1);
-      result = registry.OpenKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Bulk\\Key" + std::to_string(keys - 1));
+      result =
+          registry.OpenKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Bulk\\Key" + std::to_string(keys - 1));
       if (result == 0) result = registry.GetStringValue(name, buffer, sizeof buffer);
     }));
     char expected[64];
@@ -98,7 +99,8 @@ bool StartUpCase(const fs::path& store, const char* what, int keys, int perKey, 
     bytes = fs::file_size(store);
     AgentLinkSettings settings;
     seconds.push_back(SecondsOf([&] { ReadAgentLinkSettings(settings); }));
-    right = right && settings.HostIP == (agentValues ? "0" : "") && settings.Buffer_1024 == (agentValues ? 0u : 1024u);
+    right = right && settings.HostIP == (agentValues ? "0" : "") &&
+            settings.Buffer_1024 == (agentValues ? 0u : 1024u);
   }
   Print(what, Summary(seconds), bytes);
   return right;

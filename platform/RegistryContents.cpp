@@ -20,51 +20,89 @@ bool SameRegistryName(std::string_view left, std::string_view right) {
   return true;
 }
 
-std::size_t RegistryNameHash::operator()(std::string_view name) const {
+std::uint32_t RegistryNameIndex::Hash(std::string_view name) {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the lower-cased bytes
   for (const char c : name) {
     hash ^= static_cast<unsigned char>(Lower(c));
     hash *= 1099511628211ull;
   }
-  return static_cast<std::size_t>(hash);
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+void RegistryNameIndex::Add(std::string_view name, std::size_t place) {
+  if ((used_ + 1) * 2 > slots_.size()) Resize(slots_.empty() ? 16 : slots_.size() * 2);
+  const std::uint32_t hash = Hash(name);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = hash & mask;
+  while (slots_[at].place != 0) at = (at + 1) & mask;
+  slots_[at] = Slot{static_cast<std::uint32_t>(place + 1), hash};
+  ++used_;
+}
+
+void RegistryNameIndex::Reserve(std::size_t count) {
+  std::size_t size = slots_.empty() ? 16 : slots_.size();
+  while (size < count * 2) size *= 2;
+  if (size > slots_.size()) Resize(size);
+}
+
+void RegistryNameIndex::Clear() {
+  slots_.clear();
+  used_ = 0;
+}
+
+void RegistryNameIndex::Resize(std::size_t size) {
+  std::vector<Slot> old(size);
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.place == 0) continue;
+    std::size_t at = slot.hash & mask;
+    while (slots_[at].place != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+}
+
+std::size_t RegistryKey::PlaceOf(std::string_view name) const {
+  return index_.Find(name, [this](std::size_t at) -> std::string_view { return values_[at].name; });
 }
 
 const RegistryValue* RegistryKey::FindValue(std::string_view name) const {
-  const auto found = index_.find(name);
-  return found == index_.end() ? nullptr : &values_[found->second];
+  const std::size_t at = PlaceOf(name);
+  return at == RegistryNameIndex::kNone ? nullptr : &values_[at];
 }
 
 void RegistryKey::SetValue(std::string_view name, std::uint32_t type, std::string data) {
-  const auto [found, added] = index_.emplace(std::string(name), values_.size());
-  if (!added) {
-    RegistryValue& value = values_[found->second];
-    value.type = type;
-    value.data = std::move(data);
+  const std::size_t at = PlaceOf(name);
+  if (at != RegistryNameIndex::kNone) {
+    values_[at].type = type;
+    values_[at].data = std::move(data);
     return;
   }
+  index_.Add(name, values_.size());
   values_.push_back(RegistryValue{std::string(name), type, std::move(data)});
 }
 
 void RegistryKey::Reserve(std::size_t more) {
   values_.reserve(values_.size() + more);
-  index_.reserve(index_.size() + more);
+  index_.Reserve(values_.size() + more);
 }
 
 bool RegistryKey::RemoveValue(std::string_view name) {
-  const auto found = index_.find(name);
-  if (found == index_.end()) return false;
-  const std::size_t place = found->second;
-  index_.erase(found);
-  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(place));
-  for (auto& [valueName, at] : index_) {
-    if (at > place) --at;
-  }
+  const std::size_t at = PlaceOf(name);
+  if (at == RegistryNameIndex::kNone) return false;
+  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(at));
+  index_.Clear();
+  for (std::size_t i = 0; i < values_.size(); ++i) index_.Add(values_[i].name, i);
   return true;
 }
 
+std::size_t RegistryContents::PlaceOf(std::string_view path) const {
+  return index_.Find(path, [this](std::size_t at) -> std::string_view { return keys_[at].Path(); });
+}
+
 RegistryKey* RegistryContents::FindKey(std::string_view path) {
-  const auto found = index_.find(Trimmed(path));
-  return found == index_.end() ? nullptr : &keys_[found->second];
+  const std::size_t at = PlaceOf(Trimmed(path));
+  return at == RegistryNameIndex::kNone ? nullptr : &keys_[at];
 }
 
 const RegistryKey* RegistryContents::FindKey(std::string_view path) const {
@@ -76,23 +114,19 @@ RegistryKey& RegistryContents::AddKey(std::string_view path) {
   if (RegistryKey* key = FindKey(path)) return *key;
   const std::size_t slash = path.rfind('\\');
   if (slash != std::string_view::npos) AddKey(path.substr(0, slash));
-  index_.emplace(std::string(path), keys_.size());
+  index_.Add(path, keys_.size());
   keys_.emplace_back(std::string(path));
   return keys_.back();
 }
 
 bool RegistryContents::RemoveKey(std::string_view path) {
-  const auto found = index_.find(Trimmed(path));
-  if (found == index_.end()) return false;
-  const std::size_t place = found->second;
-  index_.erase(found);
-  keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(place));
-  for (auto& [keyPath, at] : index_) {
-    if (at > place) --at;
-  }
+  RegistryKey* key = FindKey(path);
+  if (key == nullptr) return false;
+  keys_.erase(keys_.begin() + (key - keys_.data()));
+  index_.Clear();
+  for (std::size_t i = 0; i < keys_.size(); ++i) index_.Add(keys_[i].Path(), i);
   return true;
 }
-
 std::vector<const RegistryKey*> RegistryContents::SubkeysOf(std::string_view path) const {
   path = Trimmed(path);
   std::vector<const RegistryKey*> children;

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct RegistryValue {
@@ -21,19 +20,45 @@ struct RegistryValue {
 // ASCII case-insensitive equality of two names.
 bool SameRegistryName(std::string_view left, std::string_view right);
 
-// Hash and equality of names without regard to case, for lookups by string_view.
-struct RegistryNameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const;
-};
-struct RegistryNameEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view left, std::string_view right) const {
-    return SameRegistryName(left, right);
+// Places of named elements in a vector, found by name without regard to case: an
+// open-addressed table of {place + 1, hash of the name}. It holds no pointer, so
+// its owner copies and moves it as it is.
+class RegistryNameIndex {
+ public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // The place of the element named `name` (nameOf(place) gives an element's name),
+  // or kNone.
+  template <typename NameOf>
+  std::size_t Find(std::string_view name, const NameOf& nameOf) const {
+    if (slots_.empty()) return kNone;
+    const std::uint32_t hash = Hash(name);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Slot& slot = slots_[at];
+      if (slot.place == 0) return kNone;
+      if (slot.hash == hash && SameRegistryName(nameOf(slot.place - 1), name)) {
+        return slot.place - 1;
+      }
+    }
   }
+  // Records an element that is not in the index yet.
+  void Add(std::string_view name, std::size_t place);
+  // Room for `count` elements in all.
+  void Reserve(std::size_t count);
+  void Clear();
+
+ private:
+  struct Slot {
+    std::uint32_t place = 0;  // place + 1; 0 for an empty slot
+    std::uint32_t hash = 0;
+  };
+  static std::uint32_t Hash(std::string_view name);
+  void Resize(std::size_t size);
+
+  std::vector<Slot> slots_;  // a power of two long, at most half used
+  std::size_t used_ = 0;
 };
-template <typename T>
-using RegistryNameMap = std::unordered_map<std::string, T, RegistryNameHash, RegistryNameEqual>;
 
 // One key: its full path ("HKEY_LOCAL_MACHINE\\SOFTWARE\\...") and its values in
 // the order they were first stored.
@@ -55,7 +80,9 @@ class RegistryKey {
  private:
   std::string path_;
   std::vector<RegistryValue> values_;
-  RegistryNameMap<std::size_t> index_;  // name -> place in values_
+  std::size_t PlaceOf(std::string_view name) const;
+
+  RegistryNameIndex index_;  // of values_ by name
 };
 
 // The whole store, keys in file order.
@@ -74,5 +101,7 @@ class RegistryContents {
 
  private:
   std::vector<RegistryKey> keys_;
-  RegistryNameMap<std::size_t> index_;  // path -> place in keys_
+  std::size_t PlaceOf(std::string_view path) const;
+
+  RegistryNameIndex index_;  // of keys_ by path
 };

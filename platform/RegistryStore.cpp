@@ -116,7 +116,7 @@ std::string RandomSuffix() {
   static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned char bytes[10] = {};
   if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     for (std::size_t i = 0; i < sizeof bytes; ++i) {
       bytes[i] = static_cast<unsigned char>((now.tv_nsec >> (i * 3)) ^ (i * 37));
@@ -144,7 +144,8 @@ pid_t TemporaryOwner(std::string_view name, std::string_view prefix) {
   name.remove_prefix(prefix.size());
   const std::size_t dot = name.find('.');
   const std::string_view digits = name.substr(0, dot);
-  if (digits.empty() || digits.size() > 10 || (dot != std::string_view::npos && dot + 1 == name.size())) {
+  if (digits.empty() || digits.size() > 10 ||
+      (dot != std::string_view::npos && dot + 1 == name.size())) {
     return 0;
   }
   pid_t pid = 0;
@@ -216,7 +217,6 @@ std::string ModeText(mode_t mode) {
   std::snprintf(text, sizeof text, "0%03o", static_cast<unsigned>(mode & 0777));
   return text;
 }
-
 
 }  // namespace
 
@@ -346,8 +346,8 @@ bool RegistryStore::Update(const std::function<bool(RegistryContents&)>& change)
   FileDescriptor fd(MakeTemporary(path_, temporary));
   if (fd.Get() < 0) return false;
   // Exactly 0600, whatever the umask: the store holds logons.
-  const bool written =
-      fchmod(fd.Get(), 0600) == 0 && WriteAll(fd.Get(), FormatRegistryText(*contents)) && fsync(fd.Get()) == 0;
+  const bool written = fchmod(fd.Get(), 0600) == 0 &&
+                       WriteAll(fd.Get(), FormatRegistryText(*contents)) && fsync(fd.Get()) == 0;
   if (!written || rename(temporary.c_str(), path_.c_str()) != 0) {
     unlink(temporary.c_str());
     return false;

@@ -94,8 +94,9 @@ bool ParseRegistryText(std::string_view text, RegistryContents& contents, std::s
       if (line.back() != ']' || !Unescape(line.substr(1, line.size() - 2), path)) return false;
       key = &contents.AddKey(path);
       // Room for the lines up to the next key, so a large key is indexed in one go.
-      const std::string_view section =
-          text.empty() || text.front() == '[' ? std::string_view() : text.substr(0, text.find("\n["));
+      const std::string_view section = text.empty() || text.front() == '['
+                                           ? std::string_view()
+                                           : text.substr(0, text.find("\n["));
       key->Reserve(static_cast<std::size_t>(std::count(section.begin(), section.end(), '\n')) + 1);
       continue;
     }

@@ -32,8 +32,8 @@ TEST(RegistryStore, ThreadsSharingOneStoreSeeEveryChangeWhole) {
         if (!done) ++torn;
         // Each writer's two values change together: a read never sees them differ.
         const auto contents = store.Read();
-        const RegistryKey* key = contents ? contents->FindKey("hkey_local_machine\\software\\shared")
-                                          : nullptr;
+        const RegistryKey* key =
+            contents ? contents->FindKey("hkey_local_machine\\software\\shared") : nullptr;
         if (key == nullptr) {
           ++torn;
           continue;
