@@ -38,21 +38,20 @@ std::string CRegistry::KeyPath(RegistryRoot root, const std::string& subkey) {
 
 int CRegistry::OpenKey(RegistryRoot root, const std::string& subkey) {
   key_.reset();
-  const auto contents = store_.Read();
+  store_.Read([&](const RegistryContents& contents) {
+    if (const RegistryKey* key = contents.FindKey(KeyPath(root, subkey))) key_ = key->Path();
+  });
   LogRegistryProblems(store_, kClass, "OpenKey");
-  if (!contents) return kFailure;
-  const RegistryKey* key = contents->FindKey(KeyPath(root, subkey));
-  if (key == nullptr) return kFailure;
-  key_ = key->Path();
-  return kSuccess;
+  return key_ ? kSuccess : kFailure;
 }
 
 int CRegistry::CreateKey(RegistryRoot root, const std::string& subkey) {
   key_.reset();
   const std::string path = KeyPath(root, subkey);
-  const auto contents = store_.Read();
-  if (const RegistryKey* key = contents ? contents->FindKey(path) : nullptr) {
-    key_ = key->Path();
+  store_.Read([&](const RegistryContents& contents) {
+    if (const RegistryKey* key = contents.FindKey(path)) key_ = key->Path();
+  });
+  if (key_) {
     LogRegistryProblems(store_, kClass, "CreateKey");
     return kSuccess;
   }
@@ -76,14 +75,14 @@ int CRegistry::CloseKey() {
 std::optional<RegistryValue> CRegistry::ReadValue(const std::string& name,
                                                   const char* function) const {
   if (!key_) return std::nullopt;
-  const auto contents = store_.Read();
+  std::optional<RegistryValue> found;
+  store_.Read([&](const RegistryContents& contents) {
+    const RegistryKey* key = contents.FindKey(*key_);
+    const RegistryValue* value = key == nullptr ? nullptr : key->FindValue(name);
+    if (value != nullptr) found = *value;
+  });
   LogRegistryProblems(store_, kClass, function);
-  if (!contents) return std::nullopt;
-  const RegistryKey* key = contents->FindKey(*key_);
-  if (key == nullptr) return std::nullopt;
-  const RegistryValue* value = key->FindValue(name);
-  if (value == nullptr) return std::nullopt;
-  return *value;
+  return found;
 }
 
 int CRegistry::GetStringValue(const std::string& name, char* buffer, std::uint32_t bufferSize) {
@@ -173,32 +172,36 @@ int CRegistry::SetIntValue(const std::string& name, std::int32_t value) {
 int CRegistry::QueryInfoKey() {
   subkeyCount_ = maxSubkeyLength_ = valueCount_ = 0;
   if (!key_) return kFailure;
-  const auto contents = store_.Read();
+  bool found = false;
+  store_.Read([&](const RegistryContents& contents) {
+    const RegistryKey* key = contents.FindKey(*key_);
+    if (key == nullptr) return;
+    found = true;
+    const auto subkeys = contents.SubkeysOf(key->Path());
+    subkeyCount_ = static_cast<std::uint32_t>(subkeys.size());
+    for (const RegistryKey* subkey : subkeys) {
+      const std::size_t nameLength = subkey->Path().size() - key->Path().size() - 1;
+      maxSubkeyLength_ = std::max(maxSubkeyLength_, static_cast<std::uint32_t>(nameLength));
+    }
+    valueCount_ = static_cast<std::uint32_t>(key->Values().size());
+  });
   LogRegistryProblems(store_, kClass, "QueryInfoKey");
-  if (!contents) return kFailure;
-  const RegistryKey* key = contents->FindKey(*key_);
-  if (key == nullptr) return kFailure;
-  const auto subkeys = contents->SubkeysOf(key->Path());
-  subkeyCount_ = static_cast<std::uint32_t>(subkeys.size());
-  for (const RegistryKey* subkey : subkeys) {
-    const std::size_t nameLength = subkey->Path().size() - key->Path().size() - 1;
-    maxSubkeyLength_ = std::max(maxSubkeyLength_, static_cast<std::uint32_t>(nameLength));
-  }
-  valueCount_ = static_cast<std::uint32_t>(key->Values().size());
-  return kSuccess;
+  return found ? kSuccess : kFailure;
 }
 
 int CRegistry::EnumKey(std::uint32_t index) {
   std::memset(subkeyName_, 0, sizeof subkeyName_);
   if (!key_) return kFailure;
-  const auto contents = store_.Read();
+  std::optional<std::string> found;
+  store_.Read([&](const RegistryContents& contents) {
+    const RegistryKey* key = contents.FindKey(*key_);
+    if (key == nullptr) return;
+    const auto subkeys = contents.SubkeysOf(key->Path());
+    if (index < subkeys.size()) found = subkeys[index]->Path().substr(key->Path().size() + 1);
+  });
   LogRegistryProblems(store_, kClass, "EnumKey");
-  if (!contents) return kFailure;
-  const RegistryKey* key = contents->FindKey(*key_);
-  if (key == nullptr) return kFailure;
-  const auto subkeys = contents->SubkeysOf(key->Path());
-  if (index >= subkeys.size()) return kFailure;
-  const std::string name = subkeys[index]->Path().substr(key->Path().size() + 1);
+  if (!found) return kFailure;
+  const std::string& name = *found;
   if (name.size() + 1 > sizeof subkeyName_) return kFailure;
   CopyBoundedText(subkeyName_, name);
   return kSuccess;
@@ -208,12 +211,14 @@ int CRegistry::EnumValue(std::uint32_t index) {
   std::memset(valueName_, 0, sizeof valueName_);
   std::memset(valueData_, 0, sizeof valueData_);
   if (!key_) return kFailure;
-  const auto contents = store_.Read();
+  std::optional<RegistryValue> found;
+  store_.Read([&](const RegistryContents& contents) {
+    const RegistryKey* key = contents.FindKey(*key_);
+    if (key != nullptr && index < key->Values().size()) found = key->Values()[index];
+  });
   LogRegistryProblems(store_, kClass, "EnumValue");
-  if (!contents) return kFailure;
-  const RegistryKey* key = contents->FindKey(*key_);
-  if (key == nullptr || index >= key->Values().size()) return kFailure;
-  const RegistryValue& value = key->Values()[index];
+  if (!found) return kFailure;
+  const RegistryValue& value = *found;
   if (value.name.size() + 1 > sizeof valueName_ || value.data.size() > sizeof valueData_) {
     return kFailure;
   }

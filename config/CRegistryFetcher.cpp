@@ -58,14 +58,14 @@ std::optional<std::string> SubkeyPath(const char* function, const std::string& b
 std::optional<RegistryValue> ReadTyped(const char* function, const std::string& keyPath,
                                        const std::string& name) {
   const RegistryStore store;
-  const auto contents = store.Read();
+  std::optional<RegistryValue> found;
+  store.Read([&](const RegistryContents& contents) {
+    const RegistryKey* key = contents.FindKey(CRegistry::KeyPath(HKEY_LOCAL_MACHINE, keyPath));
+    const RegistryValue* value = key == nullptr ? nullptr : key->FindValue(name);
+    if (value != nullptr) found = *value;
+  });
   LogRegistryProblems(store, kClass, function);
-  if (!contents) return std::nullopt;
-  const RegistryKey* key = contents->FindKey(CRegistry::KeyPath(HKEY_LOCAL_MACHINE, keyPath));
-  if (key == nullptr) return std::nullopt;
-  const RegistryValue* value = key->FindValue(name);
-  if (value == nullptr) return std::nullopt;
-  return *value;
+  return found;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <set>
+#include <shared_mutex>
 
 #include "platform/RegistryText.h"
 
@@ -252,94 +253,143 @@ void RegistryStore::NoteProblem(const std::string& text,
     const std::lock_guard<std::mutex> guard(noted);
     if (!seen.insert(tag).second) return;
   }
-  const std::lock_guard<std::mutex> guard(mutex_);
+  const std::lock_guard<std::mutex> guard(problemsLock_);
   problems_.push_back(text);
 }
 
 std::vector<std::string> RegistryStore::TakeProblems() const {
-  const std::lock_guard<std::mutex> guard(mutex_);
+  const std::lock_guard<std::mutex> guard(problemsLock_);
   std::vector<std::string> taken;
   taken.swap(problems_);
   return taken;
 }
 
-std::shared_ptr<RegistryContents> RegistryStore::Load(bool forChange) const {
-  const std::string file = "The registry file " + path_;
+RegistryStore::FileState RegistryStore::OpenFile(int& fd, struct stat& info) const {
   // Not blocking: a FIFO planted here is refused below, not waited on.
-  FileDescriptor fd(open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (fd.Get() < 0) {
-    if (errno == ENOENT) return std::make_shared<RegistryContents>();  // no file yet: empty
+  fd = open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return FileState::kMissing;
     if (errno == ELOOP) {
-      NoteProblem(file + " is a symbolic link; it is neither followed nor replaced.",
+      NoteProblem("The registry file " + path_ +
+                      " is a symbolic link; it is neither followed nor replaced.",
                   IdentityOfName(path_));
     }
-    return nullptr;
+    return FileState::kRefused;
   }
-  struct stat info {};
-  if (fstat(fd.Get(), &info) != 0) return nullptr;
-  const RegistryFileIdentity identity = IdentityOf(info);
+  if (fstat(fd, &info) != 0) return FileState::kRefused;
   if (!S_ISREG(info.st_mode)) {
-    NoteProblem(file + " is not a regular file; it is neither read nor replaced.", identity);
-    return nullptr;
+    NoteProblem(
+        "The registry file " + path_ + " is not a regular file; it is neither read nor replaced.",
+        IdentityOf(info));
+    return FileState::kRefused;
   }
-  {
-    const std::lock_guard<std::mutex> guard(mutex_);
-    if (cachedValid_ && cachedIdentity_ == identity) {
-      if (!cached_ || !forChange) return cached_;
-      if (cached_.use_count() == 1) {
-        cachedValid_ = false;
-        return std::move(cached_);
-      }
-      return std::make_shared<RegistryContents>(*cached_);
-    }
-  }
+  return FileState::kOpen;
+}
 
+std::unique_ptr<RegistryContents> RegistryStore::Parse(int fd, const struct stat& info,
+                                                       bool& readable) const {
   std::string text;
-  if (!ReadAll(fd.Get(), static_cast<std::size_t>(info.st_size), text)) return nullptr;
-  auto contents = std::make_shared<RegistryContents>();
+  readable = ReadAll(fd, static_cast<std::size_t>(info.st_size), text);
+  if (!readable) return nullptr;
+  auto contents = std::make_unique<RegistryContents>();
+  const std::string file = "The registry file " + path_;
   std::size_t badLine = 0;
   if (!ParseRegistryText(text, *contents, badLine)) {
     NoteProblem(file + " is not in the registry's format (line " + std::to_string(badLine) +
                     "); it is neither read nor replaced.",
-                identity);
-    contents.reset();
-  } else if ((info.st_mode & 077) != 0 && HoldsValues(*contents)) {
+                IdentityOf(info));
+    return nullptr;
+  }
+  if ((info.st_mode & 077) != 0 && HoldsValues(*contents)) {
     NoteProblem(file + " has mode " + ModeText(info.st_mode) +
                     ", open to other users; it is written with mode 0600 when next changed.",
-                identity);
+                IdentityOf(info));
   }
-  if (contents && forChange) return contents;
-  const std::lock_guard<std::mutex> guard(mutex_);
-  cachedValid_ = true;
-  cachedIdentity_ = identity;
-  cached_ = contents;
   return contents;
 }
 
-std::shared_ptr<const RegistryContents> RegistryStore::Read() const {
+void RegistryStore::Keep(const RegistryFileIdentity& identity,
+                         std::unique_ptr<RegistryContents> contents) const {
+  const std::unique_lock<std::shared_mutex> guard(cacheLock_);
+  cachedValid_ = true;
+  cachedIdentity_ = identity;
+  cached_ = std::move(contents);
+}
+
+void RegistryStore::NoteLockProblem(const char* problem) const {
+  if (*problem == '\0') return;
+  NoteProblem("The registry lock file " + path_ + ".lock" + problem +
+                  "; the registry is not changed while it is there.",
+              IdentityOfName(path_ + ".lock"));
+}
+
+bool RegistryStore::Read(const std::function<void(const RegistryContents&)>& visit) const {
   const StoreLock lock(path_ + ".lock", /*exclusive=*/false);
-  if (*lock.Problem() != '\0') {
-    NoteProblem("The registry lock file " + path_ + ".lock" + lock.Problem() +
-                    "; the registry is not changed while it is there.",
-                IdentityOfName(path_ + ".lock"));
-  }
+  NoteLockProblem(lock.Problem());
   // Without a lock file (a read-only folder) the rename still keeps reads whole.
-  return Load(/*forChange=*/false);
+  int raw = -1;
+  struct stat info {};
+  const FileState state = OpenFile(raw, info);
+  const FileDescriptor fd(raw);
+  if (state == FileState::kMissing) {
+    visit(RegistryContents());  // no file yet: an empty store
+    return true;
+  }
+  if (state == FileState::kRefused) return false;
+  const RegistryFileIdentity identity = IdentityOf(info);
+  {
+    const std::shared_lock<std::shared_mutex> guard(cacheLock_);
+    if (cachedValid_ && cachedIdentity_ == identity) {
+      if (!cached_) return false;
+      visit(*cached_);
+      return true;
+    }
+  }
+  bool readable = true;
+  std::unique_ptr<RegistryContents> contents = Parse(fd.Get(), info, readable);
+  if (!readable) return false;
+  const bool found = contents != nullptr;
+  if (found) visit(*contents);
+  Keep(identity, std::move(contents));
+  return found;
 }
 
 bool RegistryStore::Update(const std::function<bool(RegistryContents&)>& change) const {
   MakeParents(path_);
   const StoreLock lock(path_ + ".lock", /*exclusive=*/true);
-  if (!lock.Held()) {
-    if (*lock.Problem() != '\0') {
-      NoteProblem("The registry lock file " + path_ + ".lock" + lock.Problem() +
-                      "; the registry is not changed while it is there.",
-                  IdentityOfName(path_ + ".lock"));
+  NoteLockProblem(lock.Problem());
+  if (!lock.Held()) return false;
+
+  std::unique_ptr<RegistryContents> contents;
+  int raw = -1;
+  struct stat info {};
+  const FileState state = OpenFile(raw, info);
+  FileDescriptor current(raw);
+  if (state == FileState::kRefused) return false;
+  if (state == FileState::kMissing) {
+    contents = std::make_unique<RegistryContents>();
+  } else {
+    const RegistryFileIdentity identity = IdentityOf(info);
+    {
+      // Taken out for the change: meanwhile readers read the file themselves.
+      const std::unique_lock<std::shared_mutex> guard(cacheLock_);
+      if (cachedValid_ && cachedIdentity_ == identity) {
+        if (!cached_) return false;
+        contents = std::move(cached_);
+        cachedValid_ = false;
+      }
     }
-    return false;
+    if (!contents) {
+      bool readable = true;
+      contents = Parse(current.Get(), info, readable);
+      if (!contents) {
+        if (readable) Keep(identity, nullptr);
+        return false;
+      }
+    }
   }
-  const std::shared_ptr<RegistryContents> contents = Load(/*forChange=*/true);
-  if (!contents || !change(*contents)) return false;
+  current.Close();
+  if (!change(*contents)) return false;
 
   RemoveStaleTemporaries(path_);
   std::string temporary;
@@ -353,12 +403,8 @@ bool RegistryStore::Update(const std::function<bool(RegistryContents&)>& change)
     return false;
   }
   // The renamed file, as the next read will see it.
-  struct stat info {};
-  const bool known = fstat(fd.Get(), &info) == 0;
-  if (!fd.Close() || !known) return true;
-  const std::lock_guard<std::mutex> guard(mutex_);
-  cachedValid_ = true;
-  cachedIdentity_ = IdentityOf(info);
-  cached_ = contents;
+  struct stat renamed {};
+  const bool known = fstat(fd.Get(), &renamed) == 0;
+  if (fd.Close() && known) Keep(IdentityOf(renamed), std::move(contents));
   return true;
 }

@@ -23,10 +23,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
 #include "platform/RegistryContents.h"
+
+struct stat;
 
 // What a store file is, as far as telling whether it changed goes.
 struct RegistryFileIdentity {
@@ -47,8 +50,10 @@ class RegistryStore {
   RegistryStore(const RegistryStore&) = delete;
   RegistryStore& operator=(const RegistryStore&) = delete;
 
-  // The whole store; a missing file is an empty store. Null when unreadable.
-  std::shared_ptr<const RegistryContents> Read() const;
+  // Calls `visit` with the whole store (a missing file is an empty store), under a
+  // lock that keeps changes by other threads of this process out until it returns.
+  // False, without a visit, when the store cannot be read.
+  bool Read(const std::function<void(const RegistryContents&)>& visit) const;
   // Reads, applies `change` and writes the result when `change` returns true.
   // False when the store cannot be read or written, or the change declines.
   bool Update(const std::function<bool(RegistryContents&)>& change) const;
@@ -60,18 +65,25 @@ class RegistryStore {
   const std::string& Path() const { return path_; }
 
  private:
-  // The contents of the file now: the kept ones while it is unchanged. With
-  // `forChange` the caller gets contents of its own to change.
-  std::shared_ptr<RegistryContents> Load(bool forChange) const;
+  enum class FileState { kMissing, kRefused, kOpen };
+  // Opens the store's file for reading into `fd` and `info`; a link or a file that is
+  // not regular is refused, and noted.
+  FileState OpenFile(int& fd, struct stat& info) const;
+  // The open file's contents; null when it is not a store (noted) or, with
+  // `readable` false, when it cannot be read.
+  std::unique_ptr<RegistryContents> Parse(int fd, const struct stat& info, bool& readable) const;
+  // Keeps the contents (null: the file is not a store) of the file as it is.
+  void Keep(const RegistryFileIdentity& identity, std::unique_ptr<RegistryContents> contents) const;
   void NoteProblem(const std::string& text, const RegistryFileIdentity& identity) const;
+  void NoteLockProblem(const char* problem) const;
 
   std::string path_;
-  mutable std::mutex mutex_;
-  // Under mutex_: the last contents read or written (null for a file that is not a
-  // store) and the file they belong to; `cachedValid_` false when nothing is kept.
+  // What was last read or written, and the file it belongs to; `cachedValid_` false
+  // when nothing is kept.
+  mutable std::shared_mutex cacheLock_;
   mutable bool cachedValid_ = false;
   mutable RegistryFileIdentity cachedIdentity_;
-  mutable std::shared_ptr<RegistryContents> cached_;
-  mutable std::string cachedProblem_;
+  mutable std::unique_ptr<RegistryContents> cached_;
+  mutable std::mutex problemsLock_;
   mutable std::vector<std::string> problems_;
 };

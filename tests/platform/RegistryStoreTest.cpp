@@ -2,6 +2,7 @@
 // are handed out and taken back for changes while other threads read them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -31,22 +32,23 @@ TEST(RegistryStore, ThreadsSharingOneStoreSeeEveryChangeWhole) {
         });
         if (!done) ++torn;
         // Each writer's two values change together: a read never sees them differ.
-        const auto contents = store.Read();
-        const RegistryKey* key =
-            contents ? contents->FindKey("hkey_local_machine\\software\\shared") : nullptr;
-        if (key == nullptr) {
-          ++torn;
-          continue;
-        }
-        for (int other = 0; other < kThreads; ++other) {
-          const std::string otherName = "writer" + std::to_string(other);
-          const RegistryValue* value = key->FindValue(otherName);
-          const RegistryValue* copy = key->FindValue(otherName + "copy");
-          if ((value == nullptr) != (copy == nullptr) ||
-              (value != nullptr && value->data != copy->data)) {
+        const bool read = store.Read([&](const RegistryContents& contents) {
+          const RegistryKey* key = contents.FindKey("hkey_local_machine\\software\\shared");
+          if (key == nullptr) {
             ++torn;
+            return;
           }
-        }
+          for (int other = 0; other < kThreads; ++other) {
+            const std::string otherName = "writer" + std::to_string(other);
+            const RegistryValue* value = key->FindValue(otherName);
+            const RegistryValue* copy = key->FindValue(otherName + "copy");
+            if ((value == nullptr) != (copy == nullptr) ||
+                (value != nullptr && value->data != copy->data)) {
+              ++torn;
+            }
+          }
+        });
+        if (!read) ++torn;
       }
     });
   }
@@ -54,16 +56,22 @@ TEST(RegistryStore, ThreadsSharingOneStoreSeeEveryChangeWhole) {
   EXPECT_EQ(torn.load(), 0);
 
   const RegistryStore fresh((directory.Path() / "registry").string());
-  const auto contents = fresh.Read();
-  ASSERT_TRUE(contents);
-  const RegistryKey* key = contents->FindKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Shared");
-  ASSERT_NE(key, nullptr);
-  EXPECT_EQ(key->Values().size(), 2u * kThreads);
+  std::vector<std::string> values;
+  ASSERT_TRUE(fresh.Read([&](const RegistryContents& contents) {
+    if (const RegistryKey* key = contents.FindKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Shared")) {
+      for (const RegistryValue& value : key->Values())
+        values.push_back(value.name + "=" + value.data);
+    }
+  }));
+  std::vector<std::string> expected;
   for (int thread = 0; thread < kThreads; ++thread) {
-    const RegistryValue* value = key->FindValue("Writer" + std::to_string(thread));
-    ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value->data, std::to_string(kChanges));
+    const std::string name = "Writer" + std::to_string(thread);
+    expected.push_back(name + "=" + std::to_string(kChanges));
+    expected.push_back(name + "Copy=" + std::to_string(kChanges));
   }
+  std::sort(values.begin(), values.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(values, expected);
 }
 
 }  // namespace
