@@ -3,7 +3,7 @@
 // operation but the constructors and the destructor returns 0 for success and 1
 // for failure, the reverse of the gateway's status word. It logs nothing but what is
 // wrong with the store's files (a file not in the store's format, a link, a file
-// open to other users), once for each problem. One object handles one key at a
+// writable by others), once for each problem. One object handles one key at a
 // time and belongs to one thread.
 #pragma once
 

@@ -300,9 +300,10 @@ std::unique_ptr<RegistryContents> RegistryStore::Parse(int fd, const struct stat
                 IdentityOf(info));
     return nullptr;
   }
-  if ((info.st_mode & 077) != 0 && HoldsValues(*contents)) {
+  // Others who may write it may point the agent link elsewhere.
+  if ((info.st_mode & 022) != 0 && HoldsValues(*contents)) {
     NoteProblem(file + " has mode " + ModeText(info.st_mode) +
-                    ", open to other users; it is written with mode 0600 when next changed.",
+                    ", writable by other users; it is written with mode 0600 when next changed.",
                 IdentityOf(info));
   }
   return contents;

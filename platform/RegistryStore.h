@@ -13,7 +13,7 @@
 // The store keeps the last contents it read or wrote, and while the file is the same
 // (device, inode, size and times) it uses them instead of reading the file again. A
 // file that is a link, not a regular file, or not in the store's format is neither
-// read nor overwritten; such problems, and a file that other users may open, are
+// read nor overwritten; such problems, and a file that other users may write, are
 // kept for the caller to report (TakeProblems).
 //
 // Any thread may call; each call is one whole transaction.

@@ -556,7 +556,7 @@ TEST_F(CRegistryTest, EachProblemWithTheStoreIsLoggedOnce) {
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> make;
-    std::string problem;  // after the file's name
+    std::string problem;  // after the file's name; empty: no line
     const char* hostIp;   // what start-up reads
     std::string after;    // the file's text afterwards; empty: not looked at
   };
@@ -581,8 +581,15 @@ TEST_F(CRegistryTest, EachProblemWithTheStoreIsLoggedOnce) {
          WriteText(path, good);
          chmod(path.c_str(), 0666);
        },
-       " has mode 0666, open to other users; it is written with mode 0600 when next changed.",
+       " has mode 0666, writable by other users; it is written with mode 0600 when next "
+       "changed.",
        "10.0.0.7", ""},
+      {"mode 0644",
+       [&](const fs::path& path) {
+         WriteText(path, good);
+         chmod(path.c_str(), 0644);
+       },
+       "", "10.0.0.7", ""},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& entry = cases[i];
@@ -599,6 +606,10 @@ TEST_F(CRegistryTest, EachProblemWithTheStoreIsLoggedOnce) {
       ReadAgentLinkSettings(settings);
       EXPECT_EQ(settings.HostIP, entry.hostIp);
       lines = site.LogLines();
+    }
+    if (entry.problem.empty()) {
+      EXPECT_EQ(lines, std::vector<std::string>{});
+      continue;
     }
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(MessageOf(lines[0]), "The registry file " + path.string() + entry.problem);
