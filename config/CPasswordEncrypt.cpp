@@ -9,12 +9,6 @@
 
 namespace {
 
-// The built-in key constants, used when their setting is not in the environment.
-constexpr std::string_view kDefaultKey = "k10iBTVLROk7pwb5hnhdSeb39ac9SF";
-constexpr std::string_view kDefaultNewKey = "VyrI5XfsROINrg5DkiV9ZdKiGFHSD2";
-static_assert(kDefaultKey.size() == CPasswordEncrypt::kKeyLength);
-static_assert(kDefaultNewKey.size() == CPasswordEncrypt::kKeyLength);
-
 // Keys the hash, so this key serves the password kit alone.
 constexpr std::string_view kKeyDomain = "TarvenGateway.PasswordKit.v1";
 static_assert(kKeyDomain.size() >= crypto_generichash_KEYBYTES_MIN);
@@ -45,10 +39,14 @@ CPasswordEncrypt::CPasswordEncrypt(std::int16_t isNewPassEncryptKey) {
     return;
   }
   const char* setting = isNewPassEncryptKey != 0 ? kNewKeySetting : kKeySetting;
+  // No key is built in: a key in the source would open every site's values.
   const char* configured = std::getenv(setting);
-  const std::string_view keyText =
-      configured != nullptr ? std::string_view(configured)
-                            : (isNewPassEncryptKey != 0 ? kDefaultNewKey : kDefaultKey);
+  if (configured == nullptr) {
+    errorText_ = std::string("The key setting ") + setting +
+                 " is not set; set it to the site's 30-character key.";
+    return;
+  }
+  const std::string_view keyText(configured);
   if (keyText.size() != kKeyLength) {
     errorText_ = std::string("The key setting ") + setting + " is not 30 characters long.";
     return;

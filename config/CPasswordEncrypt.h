@@ -6,8 +6,8 @@
 //
 // The key is one of two 30-character key constants, chosen by IsNewPassEncryptKey
 // of ApplicationConstants (0 the first, any other value the new one). Each constant
-// is a setting: the environment variable named below, or the built-in default when
-// the variable is not set. The sealing key is BLAKE2b-256 (crypto_generichash) of
+// is a setting, the environment variable named below; there is no built-in default,
+// so without the chosen setting the kit is not ready. The sealing key is BLAKE2b-256 (crypto_generichash) of
 // the constant, keyed with the fixed text "TarvenGateway.PasswordKit.v1"; the
 // constants are long random texts, so a fast hash is enough and no salt is stored.
 //
@@ -41,7 +41,8 @@ class CPasswordEncrypt {
   static constexpr std::size_t kMaxEncryptedSize = kHeaderSize + kTagSize + kWorkBufferSize;
 
   // Starts the kit and derives the key chosen by isNewPassEncryptKey. Not ready when
-  // the kit cannot start or the chosen key setting is not 30 characters long.
+  // the kit cannot start or the chosen key setting is missing or not 30 characters
+  // long; ErrorText() then names the setting.
   explicit CPasswordEncrypt(std::int16_t isNewPassEncryptKey);
   ~CPasswordEncrypt();
   CPasswordEncrypt(const CPasswordEncrypt&) = delete;

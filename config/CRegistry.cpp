@@ -5,10 +5,12 @@
 
 #include "config/Exception.h"
 #include "config/NumericField.h"
+#include "config/RegistryProblems.h"
 #include "foundation/BoundedText.h"
 
 namespace {
 
+constexpr char kClass[] = "CRegistry";
 constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 
@@ -36,27 +38,29 @@ std::string CRegistry::KeyPath(RegistryRoot root, const std::string& subkey) {
 
 int CRegistry::OpenKey(RegistryRoot root, const std::string& subkey) {
   key_.reset();
-  RegistryContents contents;
-  if (!store_.Read(contents)) return kFailure;
-  const RegistryKey* key = contents.FindKey(KeyPath(root, subkey));
-  if (key == nullptr) return kFailure;
-  key_ = key->path;
-  return kSuccess;
+  store_.Read([&](const RegistryContents& contents) {
+    if (const RegistryKey* key = contents.FindKey(KeyPath(root, subkey))) key_ = key->Path();
+  });
+  LogRegistryProblems(store_, kClass, "OpenKey");
+  return key_ ? kSuccess : kFailure;
 }
 
 int CRegistry::CreateKey(RegistryRoot root, const std::string& subkey) {
   key_.reset();
   const std::string path = KeyPath(root, subkey);
-  RegistryContents contents;
-  if (store_.Read(contents) && contents.FindKey(path) != nullptr) {
-    key_ = contents.FindKey(path)->path;
+  store_.Read([&](const RegistryContents& contents) {
+    if (const RegistryKey* key = contents.FindKey(path)) key_ = key->Path();
+  });
+  if (key_) {
+    LogRegistryProblems(store_, kClass, "CreateKey");
     return kSuccess;
   }
   std::string created;
   const bool done = store_.Update([&](RegistryContents& current) {
-    created = current.AddKey(path).path;
+    created = current.AddKey(path).Path();
     return true;
   });
+  LogRegistryProblems(store_, kClass, "CreateKey");
   if (!done) return kFailure;
   key_ = created;
   return kSuccess;
@@ -68,20 +72,22 @@ int CRegistry::CloseKey() {
   return kSuccess;
 }
 
-std::optional<RegistryValue> CRegistry::ReadValue(const std::string& name) const {
+std::optional<RegistryValue> CRegistry::ReadValue(const std::string& name,
+                                                  const char* function) const {
   if (!key_) return std::nullopt;
-  RegistryContents contents;
-  if (!store_.Read(contents)) return std::nullopt;
-  const RegistryKey* key = contents.FindKey(*key_);
-  if (key == nullptr) return std::nullopt;
-  const RegistryValue* value = RegistryContents::FindValue(*key, name);
-  if (value == nullptr) return std::nullopt;
-  return *value;
+  std::optional<RegistryValue> found;
+  store_.Read([&](const RegistryContents& contents) {
+    const RegistryKey* key = contents.FindKey(*key_);
+    const RegistryValue* value = key == nullptr ? nullptr : key->FindValue(name);
+    if (value != nullptr) found = *value;
+  });
+  LogRegistryProblems(store_, kClass, function);
+  return found;
 }
 
 int CRegistry::GetStringValue(const std::string& name, char* buffer, std::uint32_t bufferSize) {
   if (buffer == nullptr || bufferSize == 0) return kFailure;
-  const std::optional<RegistryValue> value = ReadValue(name);
+  const std::optional<RegistryValue> value = ReadValue(name, "GetStringValue");
   if (!value) {
     WriteFailureText(buffer, bufferSize);
     return kFailure;
@@ -101,19 +107,14 @@ int CRegistry::GetStringValue(const std::string& name, char* buffer, std::uint32
 int CRegistry::SetBytes(const std::string& name, const void* data, std::uint32_t size,
                         std::uint32_t type) {
   if (!key_ || (data == nullptr && size > 0)) return kFailure;
-  RegistryValue value{name, type, std::string(static_cast<const char*>(data), size)};
   const std::string keyPath = *key_;
   const bool done = store_.Update([&](RegistryContents& contents) {
     RegistryKey* key = contents.FindKey(keyPath);
     if (key == nullptr) return false;  // deleted meanwhile
-    if (RegistryValue* existing = RegistryContents::FindValue(*key, name)) {
-      existing->type = type;
-      existing->data = value.data;
-    } else {
-      key->values.push_back(value);
-    }
+    key->SetValue(name, type, std::string(static_cast<const char*>(data), size));
     return true;
   });
+  LogRegistryProblems(store_, kClass, "SetValue");
   return done ? kSuccess : kFailure;
 }
 
@@ -127,7 +128,7 @@ int CRegistry::SetValue(const std::string& name, const std::string& text, std::u
 
 int CRegistry::GetBinaryValue(const std::string& name, char* buffer, std::uint32_t& size) {
   if (buffer == nullptr) return kFailure;
-  const std::optional<RegistryValue> value = ReadValue(name);
+  const std::optional<RegistryValue> value = ReadValue(name, "GetBinaryValue");
   if (!value || value->data.size() > size) {
     WriteFailureText(buffer, size);
     return kFailure;
@@ -139,7 +140,7 @@ int CRegistry::GetBinaryValue(const std::string& name, char* buffer, std::uint32
 
 int CRegistry::GetDWORDValue(const std::string& name, std::uint32_t& out) {
   out = 0xFFFFFFFFu;
-  const std::optional<RegistryValue> value = ReadValue(name);
+  const std::optional<RegistryValue> value = ReadValue(name, "GetDWORDValue");
   if (!value || value->data.size() > sizeof out) return kFailure;
   std::uint32_t number = 0;
   std::memcpy(&number, value->data.data(), value->data.size());
@@ -171,30 +172,36 @@ int CRegistry::SetIntValue(const std::string& name, std::int32_t value) {
 int CRegistry::QueryInfoKey() {
   subkeyCount_ = maxSubkeyLength_ = valueCount_ = 0;
   if (!key_) return kFailure;
-  RegistryContents contents;
-  if (!store_.Read(contents)) return kFailure;
-  const RegistryKey* key = contents.FindKey(*key_);
-  if (key == nullptr) return kFailure;
-  const auto subkeys = contents.SubkeysOf(key->path);
-  subkeyCount_ = static_cast<std::uint32_t>(subkeys.size());
-  for (const RegistryKey* subkey : subkeys) {
-    const std::size_t nameLength = subkey->path.size() - key->path.size() - 1;
-    maxSubkeyLength_ = std::max(maxSubkeyLength_, static_cast<std::uint32_t>(nameLength));
-  }
-  valueCount_ = static_cast<std::uint32_t>(key->values.size());
-  return kSuccess;
+  bool found = false;
+  store_.Read([&](const RegistryContents& contents) {
+    const RegistryKey* key = contents.FindKey(*key_);
+    if (key == nullptr) return;
+    found = true;
+    const auto subkeys = contents.SubkeysOf(key->Path());
+    subkeyCount_ = static_cast<std::uint32_t>(subkeys.size());
+    for (const RegistryKey* subkey : subkeys) {
+      const std::size_t nameLength = subkey->Path().size() - key->Path().size() - 1;
+      maxSubkeyLength_ = std::max(maxSubkeyLength_, static_cast<std::uint32_t>(nameLength));
+    }
+    valueCount_ = static_cast<std::uint32_t>(key->Values().size());
+  });
+  LogRegistryProblems(store_, kClass, "QueryInfoKey");
+  return found ? kSuccess : kFailure;
 }
 
 int CRegistry::EnumKey(std::uint32_t index) {
   std::memset(subkeyName_, 0, sizeof subkeyName_);
   if (!key_) return kFailure;
-  RegistryContents contents;
-  if (!store_.Read(contents)) return kFailure;
-  const RegistryKey* key = contents.FindKey(*key_);
-  if (key == nullptr) return kFailure;
-  const auto subkeys = contents.SubkeysOf(key->path);
-  if (index >= subkeys.size()) return kFailure;
-  const std::string name = subkeys[index]->path.substr(key->path.size() + 1);
+  std::optional<std::string> found;
+  store_.Read([&](const RegistryContents& contents) {
+    const RegistryKey* key = contents.FindKey(*key_);
+    if (key == nullptr) return;
+    const auto subkeys = contents.SubkeysOf(key->Path());
+    if (index < subkeys.size()) found = subkeys[index]->Path().substr(key->Path().size() + 1);
+  });
+  LogRegistryProblems(store_, kClass, "EnumKey");
+  if (!found) return kFailure;
+  const std::string& name = *found;
   if (name.size() + 1 > sizeof subkeyName_) return kFailure;
   CopyBoundedText(subkeyName_, name);
   return kSuccess;
@@ -204,11 +211,14 @@ int CRegistry::EnumValue(std::uint32_t index) {
   std::memset(valueName_, 0, sizeof valueName_);
   std::memset(valueData_, 0, sizeof valueData_);
   if (!key_) return kFailure;
-  RegistryContents contents;
-  if (!store_.Read(contents)) return kFailure;
-  const RegistryKey* key = contents.FindKey(*key_);
-  if (key == nullptr || index >= key->values.size()) return kFailure;
-  const RegistryValue& value = key->values[index];
+  std::optional<RegistryValue> found;
+  store_.Read([&](const RegistryContents& contents) {
+    const RegistryKey* key = contents.FindKey(*key_);
+    if (key != nullptr && index < key->Values().size()) found = key->Values()[index];
+  });
+  LogRegistryProblems(store_, kClass, "EnumValue");
+  if (!found) return kFailure;
+  const RegistryValue& value = *found;
   if (value.name.size() + 1 > sizeof valueName_ || value.data.size() > sizeof valueData_) {
     return kFailure;
   }
@@ -223,9 +233,9 @@ int CRegistry::DeleteKey(const std::string& subkey) {
   const std::string path = *key_ + "\\" + subkey;
   const bool done = store_.Update([&](RegistryContents& contents) {
     const RegistryKey* key = contents.FindKey(path);
-    if (key == nullptr || !contents.SubkeysOf(key->path).empty()) return false;
-    contents.keys.erase(contents.keys.begin() + (key - contents.keys.data()));
-    return true;
+    if (key == nullptr || !contents.SubkeysOf(key->Path()).empty()) return false;
+    return contents.RemoveKey(path);
   });
+  LogRegistryProblems(store_, kClass, "DeleteKey");
   return done ? kSuccess : kFailure;
 }

@@ -1,8 +1,10 @@
 // CRegistry: a thin wrapper over one open registry key, kept in the file-backed
 // RegistryStore (see platform/RegistryStore.h for where the file lives). Every
 // operation but the constructors and the destructor returns 0 for success and 1
-// for failure, the reverse of the gateway's status word. It never logs. One object
-// handles one key at a time and belongs to one thread.
+// for failure, the reverse of the gateway's status word. It logs nothing but what is
+// wrong with the store's files (a file not in the store's format, a link, a file
+// writable by others), once for each problem. One object handles one key at a
+// time and belongs to one thread.
 #pragma once
 
 #include <cstdint>
@@ -78,7 +80,7 @@ class CRegistry {
 
  private:
   // The open key's value, or nullopt when no key is open or no such value.
-  std::optional<RegistryValue> ReadValue(const std::string& name) const;
+  std::optional<RegistryValue> ReadValue(const std::string& name, const char* function) const;
 
   std::uint32_t subkeyCount_ = 0;
   std::uint32_t maxSubkeyLength_ = 0;

@@ -9,6 +9,7 @@
 #include "config/CPasswordEncrypt.h"
 #include "config/CRegistry.h"
 #include "config/DatabaseInformation.h"
+#include "config/RegistryProblems.h"
 #include "foundation/BoundedText.h"
 #include "foundation/ErrorReport.h"
 #include "platform/RegistryStore.h"
@@ -54,14 +55,17 @@ std::optional<std::string> SubkeyPath(const char* function, const std::string& b
   return path;
 }
 
-std::optional<RegistryValue> ReadTyped(const std::string& keyPath, const std::string& name) {
-  RegistryContents contents;
-  if (!RegistryStore().Read(contents)) return std::nullopt;
-  const RegistryKey* key = contents.FindKey(CRegistry::KeyPath(HKEY_LOCAL_MACHINE, keyPath));
-  if (key == nullptr) return std::nullopt;
-  const RegistryValue* value = RegistryContents::FindValue(*key, name);
-  if (value == nullptr) return std::nullopt;
-  return *value;
+std::optional<RegistryValue> ReadTyped(const char* function, const std::string& keyPath,
+                                       const std::string& name) {
+  const RegistryStore store;
+  std::optional<RegistryValue> found;
+  store.Read([&](const RegistryContents& contents) {
+    const RegistryKey* key = contents.FindKey(CRegistry::KeyPath(HKEY_LOCAL_MACHINE, keyPath));
+    const RegistryValue* value = key == nullptr ? nullptr : key->FindValue(name);
+    if (value != nullptr) found = *value;
+  });
+  LogRegistryProblems(store, kClass, function);
+  return found;
 }
 
 }  // namespace
@@ -77,7 +81,8 @@ StatusWord CRegistryFetcher::GetStringValueFromRegistry(const std::string& keyPa
   std::string text = defaultText;
   CRegistry key;
   if (key.CreateKey(HKEY_LOCAL_MACHINE, keyPath) != 0) return STATUS_FAILED;
-  if (const auto value = ReadTyped(keyPath, valueName); value && value->type == REG_SZ) {
+  if (const auto value = ReadTyped("GetStringValueFromRegistry", keyPath, valueName);
+      value && value->type == REG_SZ) {
     text = value->data.substr(0, value->data.find('\0'));
   }
   key.CloseKey();
@@ -88,7 +93,7 @@ StatusWord CRegistryFetcher::GetStringValueFromRegistry(const std::string& keyPa
 StatusWord CRegistryFetcher::GetBinaryValueFromRegistry(const std::string& keyPath,
                                                         const std::string& valueName,
                                                         void* output, std::uint32_t& size) {
-  const auto value = ReadTyped(keyPath, valueName);
+  const auto value = ReadTyped("GetBinaryValueFromRegistry", keyPath, valueName);
   if (output == nullptr || !value || value->type != REG_BINARY || value->data.size() > size) {
     return STATUS_FAILED;
   }
@@ -259,6 +264,12 @@ StatusWord CRegistryFetcher::GetDecryptionPassword(char* serverOutput, std::size
   }
 
   CPasswordEncrypt kit(isNewPassEncryptKey);
+  if (!kit.IsReady()) {
+    // Names the key setting a site has to make; it holds no secret.
+    Log(kFunction, kit.ErrorText().c_str());
+    Log(kFunction, "UnCompressData failed.");
+    return STATUS_FAILED;
+  }
   WipedBuffer<CPasswordEncrypt::kWorkBufferSize + 1> server;
   WipedBuffer<CPasswordEncrypt::kWorkBufferSize + 1> client;
   if (UnCompressData(kit, serverValue.bytes, serverLength, server.text(), sizeof server.bytes) ==

@@ -1,117 +1,71 @@
 #include "platform/RegistryStore.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sstream>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+#include <shared_mutex>
+
+#include "platform/RegistryText.h"
 
 namespace {
 
-constexpr std::string_view kHeader = "TarvenGateway registry 1";
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string_view Trimmed(std::string_view path) {
-  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
-  while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
-  return path;
-}
-
-// Bytes that would break a line or its fields are written as %XX.
-std::string Escape(std::string_view text) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F || c == '%' || c == '=' || c == '[' || c == ']') {
-      out += '%';
-      out += kDigits[byte >> 4];
-      out += kDigits[byte & 15];
-    } else {
-      out += c;
-    }
+bool HoldsValues(const RegistryContents& contents) {
+  for (const RegistryKey& key : contents.Keys()) {
+    if (!key.Values().empty()) return true;
   }
-  return out;
+  return false;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+std::int64_t Nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-bool Unescape(std::string_view text, std::string& out) {
-  out.clear();
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != '%') {
-      out += text[at];
-      continue;
-    }
-    if (at + 2 >= text.size()) return false;
-    const int high = HexDigit(text[at + 1]);
-    const int low = HexDigit(text[at + 2]);
-    if (high < 0 || low < 0) return false;
-    out += static_cast<char>(high * 16 + low);
-    at += 2;
+RegistryFileIdentity IdentityOf(const struct stat& info) {
+  RegistryFileIdentity identity;
+  identity.device = info.st_dev;
+  identity.inode = info.st_ino;
+  identity.size = info.st_size;
+  identity.modified = Nanoseconds(info.st_mtim);
+  identity.changed = Nanoseconds(info.st_ctim);
+  return identity;
+}
+
+RegistryFileIdentity IdentityOfName(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 ? IdentityOf(info) : RegistryFileIdentity{};
+}
+
+// Closes a descriptor when its scope ends.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
   }
-  return true;
-}
-
-bool Parse(const std::string& text, RegistryContents& contents) {
-  contents.keys.clear();
-  std::istringstream lines(text);
-  std::string line;
-  if (!std::getline(lines, line)) return true;  // an empty file is an empty store
-  if (line != kHeader) return false;
-  RegistryKey* key = nullptr;
-  while (std::getline(lines, line)) {
-    if (line.empty()) continue;
-    if (line.front() == '[') {
-      if (line.back() != ']') return false;
-      std::string path;
-      if (!Unescape(std::string_view(line).substr(1, line.size() - 2), path)) return false;
-      key = &contents.AddKey(path);
-      continue;
-    }
-    // name=type:data
-    const std::size_t equals = line.find('=');
-    const std::size_t colon = line.find(':', equals == std::string::npos ? 0 : equals);
-    if (key == nullptr || equals == std::string::npos || colon == std::string::npos) return false;
-    RegistryValue value;
-    const std::string typeText = line.substr(equals + 1, colon - equals - 1);
-    if (typeText.empty() || typeText.size() > 9 ||
-        typeText.find_first_not_of("0123456789") != std::string::npos) {
-      return false;
-    }
-    value.type = static_cast<std::uint32_t>(std::stoul(typeText));
-    if (!Unescape(std::string_view(line).substr(0, equals), value.name)) return false;
-    if (!Unescape(std::string_view(line).substr(colon + 1), value.data)) return false;
-    if (RegistryValue* existing = RegistryContents::FindValue(*key, value.name)) {
-      *existing = std::move(value);
-    } else {
-      key->values.push_back(std::move(value));
-    }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+  // Closes now; false when the close reports an error.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || close(fd) == 0;
   }
-  return true;
-}
 
-std::string Format(const RegistryContents& contents) {
-  std::string text(kHeader);
-  text += '\n';
-  for (const RegistryKey& key : contents.keys) {
-    text += '[' + Escape(key.path) + "]\n";
-    for (const RegistryValue& value : key.values) {
-      text += Escape(value.name) + '=' + std::to_string(value.type) + ':' + Escape(value.data) + '\n';
-    }
-  }
-  return text;
-}
+ private:
+  int fd_;
+};
 
 // Creates the folders above the store's file (mode 0700) when missing.
 void MakeParents(const std::string& path) {
@@ -134,14 +88,115 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-// Holds an advisory lock on "<store>.lock" for its lifetime.
+bool ReadAll(int fd, std::size_t sizeHint, std::string& text) {
+  text.clear();
+  text.reserve(sizeHint);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Letters and digits from the system's random source (the clock when it has none).
+std::string RandomSuffix() {
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[10] = {};
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+      bytes[i] = static_cast<unsigned char>((now.tv_nsec >> (i * 3)) ^ (i * 37));
+    }
+  }
+  std::string suffix;
+  for (const unsigned char byte : bytes) suffix += kAlphabet[byte % (sizeof kAlphabet - 1)];
+  return suffix;
+}
+
+// A new temporary file beside the store, of a name no one else has; -1 on failure.
+int MakeTemporary(const std::string& path, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = path + ".tmp." + std::to_string(getpid()) + "." + RandomSuffix();
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The process id in "<store>.tmp.<pid>" or "<store>.tmp.<pid>.<suffix>"; 0 for any
+// other name.
+pid_t TemporaryOwner(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return 0;
+  name.remove_prefix(prefix.size());
+  const std::size_t dot = name.find('.');
+  const std::string_view digits = name.substr(0, dot);
+  if (digits.empty() || digits.size() > 10 ||
+      (dot != std::string_view::npos && dot + 1 == name.size())) {
+    return 0;
+  }
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) return 0;
+  return pid;
+}
+
+// Removes the temporaries that writers which ended left beside the store. Called
+// under the exclusive lock, so no temporary of this process is being written.
+void RemoveStaleTemporaries(const std::string& path) {
+  const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  DIR* entries = fdopendir(folder);
+  if (entries == nullptr) {
+    close(folder);
+    return;
+  }
+  const std::string prefix = BaseNameOf(path) + ".tmp.";
+  while (const dirent* entry = readdir(entries)) {
+    const pid_t owner = TemporaryOwner(entry->d_name, prefix);
+    if (owner == 0) continue;
+    if (owner != getpid() && !(kill(owner, 0) != 0 && errno == ESRCH)) continue;  // still running
+    struct stat info {};
+    if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) continue;
+    unlinkat(folder, entry->d_name, 0);
+  }
+  closedir(entries);
+}
+
+// Holds an advisory lock on "<store>.lock" for its lifetime. The lock file is
+// taken only as a regular file of this user, never through a link.
 class StoreLock {
  public:
-  StoreLock(const std::string& storePath, bool exclusive) {
-    fd_ = open((storePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
-      while (flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
-      }
+  StoreLock(const std::string& lockPath, bool exclusive) {
+    fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      if (errno == ELOOP) problem_ = " is a symbolic link";
+      if (errno == EISDIR) problem_ = " is not a regular file of this user";
+      return;
+    }
+    struct stat info {};
+    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+      problem_ = " is not a regular file of this user";
+      close(fd_);
+      fd_ = -1;
+      return;
+    }
+    while (flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
     }
   }
   ~StoreLock() {
@@ -150,84 +205,21 @@ class StoreLock {
   StoreLock(const StoreLock&) = delete;
   StoreLock& operator=(const StoreLock&) = delete;
   bool Held() const { return fd_ >= 0; }
+  // Why a lock file that is there was refused; empty otherwise.
+  const char* Problem() const { return problem_; }
 
  private:
   int fd_ = -1;
+  const char* problem_ = "";
 };
 
-bool ReadUnlocked(const std::string& path, RegistryContents& contents) {
-  contents.keys.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;  // no file yet: an empty store
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return Parse(text, contents);
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0%03o", static_cast<unsigned>(mode & 0777));
+  return text;
 }
 
 }  // namespace
-
-bool SameRegistryName(std::string_view left, std::string_view right) {
-  if (left.size() != right.size()) return false;
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    if (Lower(left[i]) != Lower(right[i])) return false;
-  }
-  return true;
-}
-
-RegistryKey* RegistryContents::FindKey(std::string_view path) {
-  path = Trimmed(path);
-  for (RegistryKey& key : keys) {
-    if (SameRegistryName(key.path, path)) return &key;
-  }
-  return nullptr;
-}
-
-const RegistryKey* RegistryContents::FindKey(std::string_view path) const {
-  return const_cast<RegistryContents*>(this)->FindKey(path);
-}
-
-RegistryKey& RegistryContents::AddKey(std::string_view path) {
-  path = Trimmed(path);
-  const std::size_t slash = path.rfind('\\');
-  if (slash != std::string_view::npos) AddKey(path.substr(0, slash));
-  if (RegistryKey* key = FindKey(path)) return *key;
-  keys.push_back(RegistryKey{std::string(path), {}});
-  return keys.back();
-}
-
-std::vector<const RegistryKey*> RegistryContents::SubkeysOf(std::string_view path) const {
-  path = Trimmed(path);
-  std::vector<const RegistryKey*> children;
-  for (const RegistryKey& key : keys) {
-    if (key.path.size() <= path.size() + 1 || key.path[path.size()] != '\\') continue;
-    if (!SameRegistryName(std::string_view(key.path).substr(0, path.size()), path)) continue;
-    if (key.path.find('\\', path.size() + 1) != std::string::npos) continue;
-    children.push_back(&key);
-  }
-  return children;
-}
-
-RegistryValue* RegistryContents::FindValue(RegistryKey& key, std::string_view name) {
-  for (RegistryValue& value : key.values) {
-    if (SameRegistryName(value.name, name)) return &value;
-  }
-  return nullptr;
-}
-
-const RegistryValue* RegistryContents::FindValue(const RegistryKey& key, std::string_view name) {
-  return FindValue(const_cast<RegistryKey&>(key), name);
-}
 
 std::string RegistryStore::DefaultPath() {
   if (const char* named = std::getenv("TARVEN_REGISTRY_FILE"); named != nullptr && *named != '\0') {
@@ -246,27 +238,174 @@ std::string RegistryStore::DefaultPath() {
 
 RegistryStore::RegistryStore(std::string path) : path_(std::move(path)) {}
 
-bool RegistryStore::Read(RegistryContents& contents) const {
-  StoreLock lock(path_, /*exclusive=*/false);
+void RegistryStore::NoteProblem(const std::string& text,
+                                const RegistryFileIdentity& identity) const {
+  // Once per process for each problem of each file as it is.
+  static std::mutex noted;
+  static std::set<std::string> seen;
+  std::string tag = text;
+  for (const std::int64_t part :
+       {static_cast<std::int64_t>(identity.device), static_cast<std::int64_t>(identity.inode),
+        identity.size, identity.modified, identity.changed}) {
+    tag += '|' + std::to_string(part);
+  }
+  {
+    const std::lock_guard<std::mutex> guard(noted);
+    if (!seen.insert(tag).second) return;
+  }
+  const std::lock_guard<std::mutex> guard(problemsLock_);
+  problems_.push_back(text);
+}
+
+std::vector<std::string> RegistryStore::TakeProblems() const {
+  const std::lock_guard<std::mutex> guard(problemsLock_);
+  std::vector<std::string> taken;
+  taken.swap(problems_);
+  return taken;
+}
+
+RegistryStore::FileState RegistryStore::OpenFile(int& fd, struct stat& info) const {
+  // Not blocking: a FIFO planted here is refused below, not waited on.
+  fd = open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return FileState::kMissing;
+    if (errno == ELOOP) {
+      NoteProblem("The registry file " + path_ +
+                      " is a symbolic link; it is neither followed nor replaced.",
+                  IdentityOfName(path_));
+    }
+    return FileState::kRefused;
+  }
+  if (fstat(fd, &info) != 0) return FileState::kRefused;
+  if (!S_ISREG(info.st_mode)) {
+    NoteProblem(
+        "The registry file " + path_ + " is not a regular file; it is neither read nor replaced.",
+        IdentityOf(info));
+    return FileState::kRefused;
+  }
+  return FileState::kOpen;
+}
+
+std::unique_ptr<RegistryContents> RegistryStore::Parse(int fd, const struct stat& info,
+                                                       bool& readable) const {
+  std::string text;
+  readable = ReadAll(fd, static_cast<std::size_t>(info.st_size), text);
+  if (!readable) return nullptr;
+  auto contents = std::make_unique<RegistryContents>();
+  const std::string file = "The registry file " + path_;
+  std::size_t badLine = 0;
+  if (!ParseRegistryText(text, *contents, badLine)) {
+    NoteProblem(file + " is not in the registry's format (line " + std::to_string(badLine) +
+                    "); it is neither read nor replaced.",
+                IdentityOf(info));
+    return nullptr;
+  }
+  // Others who may write it may point the agent link elsewhere.
+  if ((info.st_mode & 022) != 0 && HoldsValues(*contents)) {
+    NoteProblem(file + " has mode " + ModeText(info.st_mode) +
+                    ", writable by other users; it is written with mode 0600 when next changed.",
+                IdentityOf(info));
+  }
+  return contents;
+}
+
+void RegistryStore::Keep(const RegistryFileIdentity& identity,
+                         std::unique_ptr<RegistryContents> contents) const {
+  const std::unique_lock<std::shared_mutex> guard(cacheLock_);
+  cachedValid_ = true;
+  cachedIdentity_ = identity;
+  cached_ = std::move(contents);
+}
+
+void RegistryStore::NoteLockProblem(const char* problem) const {
+  if (*problem == '\0') return;
+  NoteProblem("The registry lock file " + path_ + ".lock" + problem +
+                  "; the registry is not changed while it is there.",
+              IdentityOfName(path_ + ".lock"));
+}
+
+bool RegistryStore::Read(const std::function<void(const RegistryContents&)>& visit) const {
+  const StoreLock lock(path_ + ".lock", /*exclusive=*/false);
+  NoteLockProblem(lock.Problem());
   // Without a lock file (a read-only folder) the rename still keeps reads whole.
-  return ReadUnlocked(path_, contents);
+  int raw = -1;
+  struct stat info {};
+  const FileState state = OpenFile(raw, info);
+  const FileDescriptor fd(raw);
+  if (state == FileState::kMissing) {
+    visit(RegistryContents());  // no file yet: an empty store
+    return true;
+  }
+  if (state == FileState::kRefused) return false;
+  const RegistryFileIdentity identity = IdentityOf(info);
+  {
+    const std::shared_lock<std::shared_mutex> guard(cacheLock_);
+    if (cachedValid_ && cachedIdentity_ == identity) {
+      if (!cached_) return false;
+      visit(*cached_);
+      return true;
+    }
+  }
+  bool readable = true;
+  std::unique_ptr<RegistryContents> contents = Parse(fd.Get(), info, readable);
+  if (!readable) return false;
+  const bool found = contents != nullptr;
+  if (found) visit(*contents);
+  Keep(identity, std::move(contents));
+  return found;
 }
 
 bool RegistryStore::Update(const std::function<bool(RegistryContents&)>& change) const {
   MakeParents(path_);
-  StoreLock lock(path_, /*exclusive=*/true);
+  const StoreLock lock(path_ + ".lock", /*exclusive=*/true);
+  NoteLockProblem(lock.Problem());
   if (!lock.Held()) return false;
-  RegistryContents contents;
-  if (!ReadUnlocked(path_, contents)) return false;
-  if (!change(contents)) return false;
 
-  const std::string temporary = path_ + ".tmp." + std::to_string(getpid());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, Format(contents)) && fsync(fd) == 0;
-  if (close(fd) != 0 || !written || rename(temporary.c_str(), path_.c_str()) != 0) {
+  std::unique_ptr<RegistryContents> contents;
+  int raw = -1;
+  struct stat info {};
+  const FileState state = OpenFile(raw, info);
+  FileDescriptor current(raw);
+  if (state == FileState::kRefused) return false;
+  if (state == FileState::kMissing) {
+    contents = std::make_unique<RegistryContents>();
+  } else {
+    const RegistryFileIdentity identity = IdentityOf(info);
+    {
+      // Taken out for the change: meanwhile readers read the file themselves.
+      const std::unique_lock<std::shared_mutex> guard(cacheLock_);
+      if (cachedValid_ && cachedIdentity_ == identity) {
+        if (!cached_) return false;
+        contents = std::move(cached_);
+        cachedValid_ = false;
+      }
+    }
+    if (!contents) {
+      bool readable = true;
+      contents = Parse(current.Get(), info, readable);
+      if (!contents) {
+        if (readable) Keep(identity, nullptr);
+        return false;
+      }
+    }
+  }
+  current.Close();
+  if (!change(*contents)) return false;
+
+  RemoveStaleTemporaries(path_);
+  std::string temporary;
+  FileDescriptor fd(MakeTemporary(path_, temporary));
+  if (fd.Get() < 0) return false;
+  // Exactly 0600, whatever the umask: the store holds logons.
+  const bool written = fchmod(fd.Get(), 0600) == 0 &&
+                       WriteAll(fd.Get(), FormatRegistryText(*contents)) && fsync(fd.Get()) == 0;
+  if (!written || rename(temporary.c_str(), path_.c_str()) != 0) {
     unlink(temporary.c_str());
     return false;
   }
+  // The renamed file, as the next read will see it.
+  struct stat renamed {};
+  const bool known = fstat(fd.Get(), &renamed) == 0;
+  if (fd.Close() && known) Keep(IdentityOf(renamed), std::move(contents));
   return true;
 }

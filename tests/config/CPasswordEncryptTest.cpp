@@ -16,10 +16,10 @@ using Bytes = std::vector<unsigned char>;
 
 Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-// Both key settings cleared, so the built-in constants are in force.
+// Both key settings set, as a site that uses the kit sets them.
 class CPasswordEncryptTest : public testing::Test {
  protected:
-  DefaultPasswordKeys keys_;
+  SitePasswordKeys keys_;
 };
 
 // Equality of secret bytes without printing them.
@@ -179,25 +179,54 @@ TEST_F(CPasswordEncryptTest, SizeLimitsOfTheWorkBuffers) {
 }
 
 TEST_F(CPasswordEncryptTest, TheKeyConstantsAreSettings) {
-  const std::string siteKey = "Site-Key-0123456789abcdefghijk";  // 30 characters
-  ASSERT_EQ(siteKey.size(), CPasswordEncrypt::kKeyLength);
-  std::optional<Bytes> underDefault;
+  const std::string otherKey = "Other-Key-0123456789abcdefghij";  // 30 characters
+  ASSERT_EQ(otherKey.size(), CPasswordEncrypt::kKeyLength);
+  std::optional<Bytes> underSiteKey;
   {
     CPasswordEncrypt kit(1);
-    underDefault = Seal(kit, BytesOf("Gw#Pass-2024!"));
-    ASSERT_TRUE(underDefault);
+    underSiteKey = Seal(kit, BytesOf("Gw#Pass-2024!"));
+    ASSERT_TRUE(underSiteKey);
   }
-  ScopedSetting site(CPasswordEncrypt::kNewKeySetting, siteKey);
+  ScopedSetting other(CPasswordEncrypt::kNewKeySetting, otherKey);
   CPasswordEncrypt renewed(1);
   ASSERT_TRUE(renewed.IsReady()) << renewed.ErrorText();
-  EXPECT_FALSE(Open(renewed, *underDefault));  // the setting replaced the default
-  const auto underSite = Seal(renewed, BytesOf("Gw#Pass-2024!"));
-  ASSERT_TRUE(underSite);
+  EXPECT_FALSE(Open(renewed, *underSiteKey));  // the setting is the key
+  const auto underOther = Seal(renewed, BytesOf("Gw#Pass-2024!"));
+  ASSERT_TRUE(underOther);
   CPasswordEncrypt again(1);
-  EXPECT_TRUE(Open(again, *underSite));
-  // The other constant keeps its default.
+  EXPECT_TRUE(Open(again, *underOther));
+  // The other constant keeps its own setting.
   CPasswordEncrypt original(0);
-  EXPECT_FALSE(Open(original, *underSite));
+  EXPECT_FALSE(Open(original, *underOther));
+}
+
+// There is no built-in key: without its setting the kit is not ready and says which
+// variable to set, whatever the other setting holds.
+TEST_F(CPasswordEncryptTest, WithoutItsKeySettingTheKitIsNotReady) {
+  struct Case {
+    std::int16_t choice;
+    const char* unset;
+    const char* error;
+  };
+  const Case cases[] = {
+      {0, CPasswordEncrypt::kKeySetting,
+       "The key setting TARVEN_PASS_ENCRYPT_KEY is not set; set it to the site's "
+       "30-character key."},
+      {1, CPasswordEncrypt::kNewKeySetting,
+       "The key setting TARVEN_NEW_PASS_ENCRYPT_KEY is not set; set it to the site's "
+       "30-character key."},
+  };
+  for (const Case& entry : cases) {
+    SCOPED_TRACE(entry.unset);
+    ScopedSetting cleared(entry.unset, std::nullopt);
+    CPasswordEncrypt kit(entry.choice);
+    EXPECT_FALSE(kit.IsReady());
+    EXPECT_EQ(kit.ErrorText(), entry.error);
+    EXPECT_FALSE(Seal(kit, BytesOf("Gw#Pass-2024!")));
+    EXPECT_EQ(kit.ErrorText(), "The password kit is not ready.");
+    EXPECT_FALSE(Open(kit, Bytes(60, 1)));
+    EXPECT_TRUE(CPasswordEncrypt(entry.choice == 0 ? 1 : 0).IsReady());
+  }
 }
 
 TEST_F(CPasswordEncryptTest, AKeySettingOfAnotherLengthLeavesTheKitNotReady) {

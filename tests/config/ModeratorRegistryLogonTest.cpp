@@ -96,7 +96,7 @@ class ModeratorRegistryLogonTest : public testing::Test {
     return call ? call->As<EngineConfiguration>().gatewayDatabase : EngineDatabasePart{};
   }
 
-  DefaultPasswordKeys keys_;
+  SitePasswordKeys keys_;
   LogSite site_;
   RecordingOperatorInterface ui_;
   std::string registryDsn_;

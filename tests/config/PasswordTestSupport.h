@@ -41,10 +41,12 @@ class ScopedSetting {
   std::optional<std::string> before_;
 };
 
-// Both key settings cleared, so the built-in key constants are in force.
-struct DefaultPasswordKeys {
-  ScopedSetting key{CPasswordEncrypt::kKeySetting, std::nullopt};
-  ScopedSetting newKey{CPasswordEncrypt::kNewKeySetting, std::nullopt};
+// A site's two key settings, each 30 characters, for the test's lifetime.
+inline constexpr const char* kSiteKey = "Test-site-key-0123456789abcdef";
+inline constexpr const char* kSiteNewKey = "Test-site-newkey-0123456789abc";
+struct SitePasswordKeys {
+  ScopedSetting key{CPasswordEncrypt::kKeySetting, kSiteKey};
+  ScopedSetting newKey{CPasswordEncrypt::kNewKeySetting, kSiteNewKey};
 };
 
 // Equality of a secret text without printing it.

@@ -28,7 +28,7 @@ namespace {
 constexpr const char* kPassword = "Gw#Pass-2024!";  // 13 characters
 constexpr const char* kClientPassword = "Cl;ent}Pw";
 
-// The registry store in the site's folder, the built-in keys in force.
+// The registry store in the site's folder, the site's key settings in force.
 class RegistryLogonTest : public testing::Test {
  protected:
   RegistryLogonTest() { setenv("TARVEN_REGISTRY_FILE", storePath_.c_str(), 1); }
@@ -57,7 +57,7 @@ class RegistryLogonTest : public testing::Test {
     return lines;
   }
 
-  DefaultPasswordKeys keys_;
+  SitePasswordKeys keys_;
   std::optional<ScopedSetting> badKey_;
   LogSite site_;
   fs::path storePath_ = site_.Directory() / "registry";
@@ -149,9 +149,7 @@ TEST_F(RegistryLogonTest, EachFailingStepIsLoggedAndLeavesTheRecord) {
       RegistryKey* found = contents.FindKey(CRegistry::KeyPath(HKEY_LOCAL_MACHINE,
                                                                kFixBaseKey + "\\ODBC_11"));
       if (found == nullptr) return false;
-      std::erase_if(found->values,
-                    [&](const RegistryValue& value) { return SameRegistryName(value.name, name); });
-      return true;
+      return found->RemoveValue(name);
     });
   };
   const auto changedByte = [](const char* name, std::size_t at) {
@@ -178,12 +176,21 @@ TEST_F(RegistryLogonTest, EachFailingStepIsLoggedAndLeavesTheRecord) {
       {"a changed last byte in the client password",
        [&] { changedByte("Client PWD", Sealed(kClientPassword, 0).size() - 1); },
        undecrypted},
+      // A kit without its key names the setting to make.
       {"a key setting that is not 30 characters",
        [this] { badKey_.emplace(CPasswordEncrypt::kKeySetting, "too short"); },
-       undecrypted},
+       {"The key setting TARVEN_PASS_ENCRYPT_KEY is not 30 characters long.",
+        "UnCompressData failed.", "GetDecryptionPassword failed."}},
+      {"no key setting",
+       [this] { badKey_.emplace(CPasswordEncrypt::kKeySetting, std::nullopt); },
+       {"The key setting TARVEN_PASS_ENCRYPT_KEY is not set; set it to the site's "
+        "30-character key.",
+        "UnCompressData failed.", "GetDecryptionPassword failed."}},
       {"a store that cannot be read",
        [this] { std::ofstream(storePath_) << "not a store\n"; },
-       {"GetStringValueFromRegistry failed.", "GetDatabaseType failed."}},
+       {"The registry file " + storePath_.string() +
+            " is not in the registry's format (line 1); it is neither read nor replaced.",
+        "GetStringValueFromRegistry failed.", "GetDatabaseType failed."}},
       {"no base key", [] {}, {"Base key error."}, ""},
   };
   for (const FailureCase& entry : cases) {
@@ -207,11 +214,15 @@ TEST_F(RegistryLogonTest, EachFailingStepIsLoggedAndLeavesTheRecord) {
     EXPECT_TRUE(NoLineHolds(lines, kClientPassword));
   }
   badKey_.reset();
-  // Every line names the fetcher, and the last one the whole-logon read.
+  // Every line names the fetcher (the registry wrapper only for what is wrong with
+  // the store's file), and the last one the whole-logon read.
   const std::vector<std::string> lines = CheckedLogLines();
   ASSERT_FALSE(lines.empty());
   for (const std::string& line : lines) {
-    EXPECT_NE(line.find("CRegistryFetcher | "), std::string::npos) << line;
+    const bool fetcher = line.find(" | CRegistryFetcher | ") != std::string::npos;
+    const bool storeFile = line.find(" | CRegistry | CreateKey | ") != std::string::npos &&
+                           MessageOf(line).rfind("The registry file ", 0) == 0;
+    EXPECT_TRUE(fetcher || storeFile) << line;
   }
   EXPECT_NE(lines.back().find("CRegistryFetcher | GetDatabaseValuesFromRegistry | "),
             std::string::npos)
