@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev libxml2-dev nlohmann-json3-dev libspdlog-dev zlib1g-dev libsodium-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
   gdb
+  tigervnc-standalone-server tigervnc-tools xauth openbox x11-utils vncsnapshot xdotool
 )
 
 missing=()
