@@ -80,7 +80,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # The run's VNC password (VNC takes 8 characters) and X cookie, for this user alone.
-password=$(head -c 6 /dev/urandom | base64)
+password=$(set +o pipefail; LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom | head -c 8)
 password_file=$run/vnc-password
 auth_file=$run/Xauthority
 rm -f "$password_file" "$auth_file"
@@ -95,7 +95,6 @@ export XAUTHORITY=$auth_file
 # The first display from :1 whose X lock, X socket and VNC port are all free; a
 # display taken meanwhile by another server makes Xvnc fail, and the next is tried.
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-geometry=${TARVEN_VNC_GEOMETRY:-1280x800}
 for number in $(seq 1 99); do
   port=$((5900 + number))
   if [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] || port_in_use "$port"; then
@@ -105,7 +104,7 @@ for number in $(seq 1 99); do
   # A session of its own, so that Ctrl+C at the terminal reaches only this script.
   setsid Xvnc ":$number" -auth "$auth_file" -rfbport "$port" -interface 127.0.0.1 \
     -SecurityTypes VncAuth -PasswordFile "$password_file" -AlwaysShared \
-    -nolisten tcp -nolisten local -geometry "$geometry" -depth 24 -desktop TarvenGateway \
+    -nolisten tcp -nolisten local -geometry 1280x800 -depth 24 -desktop TarvenGateway \
     </dev/null >"$run/Xvnc.log" 2>&1 9>&- &
   xvnc_pid=$!
   for _ in $(seq 100); do
@@ -124,6 +123,7 @@ if [ -z "$display" ]; then
 fi
 export DISPLAY=$display
 
+# The window manager: title bars and close buttons, the main window maximised.
 setsid openbox --sm-disable </dev/null >"$run/openbox.log" 2>&1 9>&- &
 openbox_pid=$!
 for _ in $(seq 100); do
