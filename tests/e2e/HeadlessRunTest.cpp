@@ -205,6 +205,11 @@ class RunScript {
     environment["TARVEN_NO_BUILD"] = "1";
     environment["TARVEN_BUILD_DIR"] = TARVEN_BUILD_DIR;
     environment["TARVEN_RUN_DIR"] = folder.string();
+#ifdef TARVEN_SANITIZER_BUILD
+    // What other libraries leak on xcb is theirs; the gateway's own leaks still count.
+    std::string& leaks = environment["LSAN_OPTIONS"];
+    leaks += std::string(leaks.empty() ? "" : ":") + "suppressions=" + TARVEN_SOURCE_DIR + "/tests/e2e/xcb-leaks.supp";
+#endif
     std::vector<std::string> texts;
     for (const auto& [name, value] : environment) texts.push_back(name + "=" + value);
     std::vector<char*> envp;
