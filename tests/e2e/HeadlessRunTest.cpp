@@ -17,6 +17,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QSize>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -304,17 +305,24 @@ class RunScript {
     return QImage(QString::fromStdString(file.string()));
   }
 
-  // A snapshot once the screen has stopped changing above the status bars.
+  // Snapshots until one satisfies `wanted` or 10 s have passed; the last one taken.
+  QImage SnapshotWhen(const std::string& name, const std::function<bool(const QImage&)>& wanted) const {
+    QImage image;
+    WaitFor([&] {
+      image = Snapshot(folder_ / "vnc-password", name);
+      return image.isNull() || wanted(image);
+    }, 10s);
+    return image;
+  }
+
+  // A snapshot once the screen has stopped changing in rows [0, rows).
   QImage SettledSnapshot(const std::string& name, int rows) const {
     QImage previous = Snapshot(folder_ / "vnc-password", name);
-    for (int attempt = 0; attempt < 10 && !previous.isNull(); ++attempt) {
-      std::this_thread::sleep_for(200ms);
-      QImage next = Snapshot(folder_ / "vnc-password", name);
-      if (next.isNull()) return next;
-      if (DifferingPixels(previous, next, rows) < 50) return next;
+    return SnapshotWhen(name, [&](const QImage& next) {
+      const bool settled = DifferingPixels(previous, next, rows) < 50;
       previous = next;
-    }
-    return previous;
+      return settled;
+    });
   }
 
  private:
@@ -396,34 +404,41 @@ TEST_F(HeadlessRun, MenusAreDrawnEveryTimeF5StartsCtrlCEndsEverythingAndOnlyTheL
   const std::vector<std::string> loopbackOnly{"127.0.0.1:" + std::to_string(run.Port())};
   EXPECT_EQ(ListeningAddresses(processes), loopbackOnly);
 
-  // The status bars at the bottom hold the clock: compared are the rows above them.
-  const QImage closed = run.SettledSnapshot("closed", 10000);
+  // The screen is 1280x800; the status bars at its bottom hold the clock, so the rows
+  // above them are compared. A drop-down covers far more than its highlighted title
+  // alone (about 2,000 pixels).
+  constexpr int kRows = 700;
+  constexpr int kDropDown = 8000;
+  const QImage closed = run.SettledSnapshot("closed", kRows);
   ASSERT_FALSE(closed.isNull()) << "the client with the run's password was refused";
-  const int rows = closed.height() - 100;
+  ASSERT_EQ(closed.size(), QSize(1280, 800));
   ASSERT_EQ(Shell(run.OnDisplay("xdotool windowactivate --sync " + window)), 0);
+  auto opened = [&](const QImage& image) { return DifferingPixels(closed, image, kRows) > kDropDown; };
+  auto shut = [&](const QImage& image) { return DifferingPixels(closed, image, kRows) < 500; };
   // "&TARVEN Gateway": Alt+T opens it, Escape closes it.
   ASSERT_EQ(Shell(run.OnDisplay("xdotool key alt+t")), 0);
-  const QImage first = run.SettledSnapshot("first", rows);
+  const QImage first = run.SnapshotWhen("first", opened);
   ASSERT_EQ(Shell(run.OnDisplay("xdotool key Escape")), 0);
-  const QImage closedAgain = run.SettledSnapshot("closed-again", rows);
+  const QImage closedAgain = run.SnapshotWhen("closed-again", shut);
   ASSERT_EQ(Shell(run.OnDisplay("xdotool key alt+t")), 0);
-  const QImage second = run.SettledSnapshot("second", rows);
+  const QImage second = run.SnapshotWhen("second", opened);
   ASSERT_EQ(Shell(run.OnDisplay("xdotool key Escape")), 0);
   ASSERT_FALSE(first.isNull() || closedAgain.isNull() || second.isNull());
-  // A drop-down covers far more than the highlighted title alone (about 2,000 pixels).
-  const int opened = DifferingPixels(closed, first, rows);
-  EXPECT_GT(opened, 8000);
-  EXPECT_LT(DifferingPixels(closed, closedAgain, rows), 500);
-  EXPECT_GT(DifferingPixels(closedAgain, second, rows), 8000);
-  EXPECT_LT(DifferingPixels(first, second, rows), opened / 10);
+  EXPECT_TRUE(opened(first)) << DifferingPixels(closed, first, kRows);
+  EXPECT_TRUE(shut(closedAgain)) << DifferingPixels(closed, closedAgain, kRows);
+  EXPECT_TRUE(opened(second)) << DifferingPixels(closed, second, kRows);
+  // The same drop-down both times.
+  EXPECT_LT(DifferingPixels(first, second, kRows), DifferingPixels(closed, first, kRows) / 10);
 
   // F5 starts the gateway: the start's lines reach the log and the status view.
-  const QImage idle = run.SettledSnapshot("idle", rows);
+  const QImage idle = run.SnapshotWhen("idle", shut);
   ASSERT_EQ(Shell(run.OnDisplay("xdotool key F5")), 0);
   EXPECT_TRUE(WaitFor([&] { return HasLinesInOrder(ErrorLogLines(site_), StartRoadLines()); }, 30s))
       << ::testing::PrintToString(ErrorLogLines(site_));
-  const QImage started = run.SettledSnapshot("started", rows);
-  EXPECT_GT(DifferingPixels(idle, started, rows), 3000);
+  // Eleven lines of text, at least 3,000 pixels.
+  const QImage started =
+      run.SnapshotWhen("started", [&](const QImage& image) { return DifferingPixels(idle, image, kRows) > 3000; });
+  EXPECT_GT(DifferingPixels(idle, started, kRows), 3000);
   EXPECT_EQ(ListeningAddresses(Descendants(run.Pid())), loopbackOnly) << "with the gateway started";
 
   // A client without the password, or with another one, is refused.
