@@ -1,8 +1,9 @@
 // scripts/run.sh on a machine without a desktop, with real clients: the script serves
 // the gateway's window through an X server with VNC and a window manager. A VNC client
 // with the run's password takes the snapshots, xdotool drives the window on the X
-// display: a menu is drawn each time it opens, F5 starts the gateway, Ctrl+C ends the
-// gateway, the window manager and the X server. Nothing listens beyond 127.0.0.1 and
+// display: a menu is drawn each time it opens, F5 starts the gateway, a dialog has a
+// title bar whose close button closes it, Ctrl+C ends the gateway, the window manager
+// and the X server. Nothing listens beyond 127.0.0.1 and
 // a client without the password is refused. A second run on a folder in use is refused
 // and changes nothing in it.
 #include <arpa/inet.h>
@@ -441,6 +442,33 @@ TEST_F(HeadlessRun, MenusAreDrawnEveryTimeF5StartsCtrlCEndsEverythingAndOnlyTheL
   EXPECT_GT(DifferingPixels(idle, started, kRows), 3000);
   EXPECT_EQ(ListeningAddresses(Descendants(run.Pid())), loopbackOnly) << "with the gateway started";
 
+  // A dialog gets the window manager's title bar, and its close button closes it.
+  ASSERT_EQ(Shell(run.OnDisplay("xdotool windowactivate --sync " + window + " key alt+l key h")), 0);
+  std::string dialog;
+  ASSERT_EQ(Shell(run.OnDisplay("timeout 10 xdotool search --sync --onlyvisible --name '^Connection History Log$'"), &dialog), 0)
+      << dialog;
+  dialog = dialog.substr(0, dialog.find('\n'));
+  std::string frame, geometry;
+  Shell(run.OnDisplay("xprop -id " + dialog + " _NET_FRAME_EXTENTS"), &frame);
+  Shell(run.OnDisplay("xwininfo -id " + dialog), &geometry);
+  std::smatch extents, x, y, width;
+  ASSERT_TRUE(std::regex_search(frame, extents, std::regex(R"(= (\d+), (\d+), (\d+), (\d+))"))) << frame;
+  const int titleBar = std::stoi(extents[3]);
+  EXPECT_GE(titleBar, 12) << frame;
+  ASSERT_TRUE(std::regex_search(geometry, x, std::regex(R"(Absolute upper-left X: +(\d+))")) &&
+              std::regex_search(geometry, y, std::regex(R"(Absolute upper-left Y: +(\d+))")) &&
+              std::regex_search(geometry, width, std::regex(R"(Width: +(\d+))")))
+      << geometry;
+  // The close button is the title bar's last, at its right end.
+  const int closeX = std::stoi(x[1]) + std::stoi(width[1]) - titleBar / 2;
+  const int closeY = std::stoi(y[1]) - titleBar / 2;
+  ASSERT_EQ(Shell(run.OnDisplay("xdotool mousemove " + std::to_string(closeX) + " " + std::to_string(closeY) +
+                                " click 1 mousemove 1200 600")),
+            0);
+  EXPECT_TRUE(WaitFor([&] {
+    return Shell(run.OnDisplay("xdotool search --onlyvisible --name '^Connection History Log$'")) != 0;
+  }, 10s)) << "the dialog is still open";
+
   // A client without the password, or with another one, is refused.
   const fs::path wrong = root_ / "wrong-password";
   ASSERT_EQ(Shell("printf 'wrong123\\n' | vncpasswd -f > '" + wrong.string() + "'"), 0);
@@ -470,7 +498,7 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> Listing(con
   return entries;
 }
 
-TEST_F(HeadlessRun, ASecondRunOnTheFolderIsRefusedAtOnceAndSigtermEndsTheFirst) {
+TEST_F(HeadlessRun, ASecondRunOnTheFolderIsRefusedAtOnceAndSigtermEndsTheFirstWithADialogOpen) {
   RunScript run(site_, "first");
   std::string window;
   const std::set<pid_t> processes = StartRoute(run, &window);
@@ -489,6 +517,11 @@ TEST_F(HeadlessRun, ASecondRunOnTheFolderIsRefusedAtOnceAndSigtermEndsTheFirst) 
   EXPECT_EQ(said.find("VNC"), std::string::npos) << said;
   EXPECT_EQ(Listing(site_), before);
 
+  // SIGTERM to the script, with a modal dialog open.
+  ASSERT_EQ(Shell(run.OnDisplay("xdotool windowactivate --sync " + window + " key alt+c key Return")), 0);
+  std::string dialog;
+  ASSERT_EQ(Shell(run.OnDisplay("timeout 10 xdotool search --sync --onlyvisible --name '^Disconnect Client$'"), &dialog), 0)
+      << dialog;
   ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
   ExpectAllEnded(run, processes);
 }
