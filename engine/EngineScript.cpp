@@ -118,6 +118,10 @@ Parsed ParseLine(std::string_view text) {
     if (w[1].size() > kDealerKeyLength) return std::string("the tables' dealer id is at most 5 characters");
     return Step(ThrottleStep{std::string(w[1]), *limit});
   }
+  if (verb == "newsmis") {
+    if (w.size() != 2 || (w[1] != "0" && w[1] != "1")) return std::string("expected: newsmis 0|1");
+    return Step(NewsMisStep{w[1] == "1" ? 1u : 0u});
+  }
   if (verb == "version") {
     if (w.size() < 2) return std::string("expected: version <text>");
     return Step(VersionStep{rest(1)});
@@ -132,7 +136,7 @@ Parsed ParseLine(std::string_view text) {
   return std::string("unknown step");
 }
 
-void Play(const Step& step) {
+void Play(const Step& step, std::uint32_t newsMIS) {
   namespace sim = EngineSimulator;
   if (const auto* link = std::get_if<LinkStep>(&step)) {
     sim::ReportLinkEvent(link->link, link->up ? CONNECTION_STATUS_LOGGED_IN : CONNECTION_STATUS_LOGGED_OFF);
@@ -145,6 +149,7 @@ void Play(const Step& step) {
     event.address = dealer->address;
     event.sessionId = dealer->sessionId;
     event.time = static_cast<std::uint32_t>(NowSeconds());
+    event.newsMISFlag = newsMIS;
     sim::ReportDealerEvent(event);
   } else if (const auto* seq = std::get_if<SequenceStep>(&step)) {
     sim::SetSequenceNumbers(seq->dealerId, seq->incoming, seq->outgoing);
@@ -198,13 +203,18 @@ class Player {
       text << file.rdbuf();
       const Script script = Parse(text.str(), path);
       for (const std::string& skipped : script.skipped) std::fprintf(stderr, "engine script %s\n", skipped.c_str());
+      std::uint32_t newsMIS = 0;
       for (const Step& step : script.steps) {
         if (const auto* wait = std::get_if<WaitStep>(&step)) {
           if (Sleep(wait->duration)) break;
           continue;
         }
+        if (const auto* mis = std::get_if<NewsMisStep>(&step)) {
+          newsMIS = mis->flag;
+          continue;
+        }
         if (Stopping()) break;
-        Play(step);
+        Play(step, newsMIS);
       }
     }
     playing_.store(false);

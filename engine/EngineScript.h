@@ -9,6 +9,7 @@
 //   throttle <dealer> <limit>
 //   version <text...>
 //   error <status type> <text...>
+//   newsmis 0|1          (the news-MIS flag of the dealer events after it; 0 at the start)
 // A line that is not a step is skipped with a line on stderr naming file and line.
 #pragma once
 
@@ -44,6 +45,9 @@ struct ThrottleStep {
   std::string dealerId;
   std::int32_t limit;
 };
+struct NewsMisStep {
+  std::uint32_t flag;
+};
 struct VersionStep {
   std::string text;
 };
@@ -52,7 +56,7 @@ struct ErrorStep {
   std::string text;
 };
 using Step = std::variant<WaitStep, LinkStep, DealerStep, SequenceStep, ThrottleStep, VersionStep,
-                          ErrorStep>;
+                          ErrorStep, NewsMisStep>;
 
 struct Script {
   std::vector<Step> steps;

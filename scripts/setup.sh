@@ -12,6 +12,7 @@ packages=(
   fonts-liberation2
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
   gdb locales
+  tigervnc-standalone-server tigervnc-tools xauth openbox x11-utils vncsnapshot xdotool
 )
 
 sudo=()

@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <mutex>
@@ -39,6 +41,10 @@ CMainFrame::CMainFrame(CMainFrameServices services)
   BuildMenus();
   BindModerator();
   UpdateCommandStates();
+  // Sized as the screen, so that the panes' first texts never grow the window: a resize
+  // that reached the window manager after showMaximized would take the window out of
+  // its maximised state.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->availableSize());
   // The bars refresh their panes when the loop first goes idle, and with every tick.
   QTimer::singleShot(0, this, [this] { UpdateInformationPanes(); });
 }

@@ -1,6 +1,8 @@
 // The messages posted to the main frame: dealer events and link states from the
 // engine's threads, the engine's stop, the closing of the log windows and dialogs,
 // and the outside request to stop and close.
+#include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <cstring>
 
@@ -14,6 +16,20 @@ namespace {
 // The connection status of the event's UIConnectionStatus.
 constexpr std::size_t kLinkStatusOffset = 74;
 static_assert(kLinkStatusOffset + sizeof(std::uint32_t) <= sizeof(InfoMessage));
+
+// Dismisses every modal dialog and box that is open, the topmost first.
+void DismissModalWindows() {
+  QWidget* last = nullptr;
+  while (QWidget* modal = QApplication::activeModalWidget()) {
+    if (modal == last) return;  // one that will not go is left, rather than looping
+    last = modal;
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+  }
+}
 
 std::uint32_t LinkStatusOf(const InfoMessage& record) {
   std::uint32_t status = 0;
@@ -136,6 +152,9 @@ void CMainFrame::OnStopAndCloseMsg() {
   // A start in hand ends first, so the engine it may start is stopped below.
   FinishStartInHand();
   OnFIXEngineStopMsg();
+  // A modal dialog runs a loop of its own, which would keep the program up after the
+  // window closed.
+  DismissModalWindows();
   OnFixmainCloseMenu();
 }
 

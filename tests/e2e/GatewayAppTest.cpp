@@ -1,6 +1,7 @@
 // The application object run in this process on the demo site, so that its windows
 // can be looked at: the automatic start fills the status view with the start's lines
-// in order, the demo's engine script fills the connection log, and SIGTERM stops and
+// in order, the demo's engine script fills the connection log and lets the news
+// reconnect dialog be opened, and SIGTERM stops and
 // closes the window. With TARVEN_SCREENSHOT set, the main window is saved there as a PNG.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,6 +28,7 @@
 #include "engine/EngineSimulator.h"
 #include "tests/e2e/GatewayProcess.h"
 #include "ui/CAboutDlg.h"
+#include "ui/CBcastServerReconnectDlg.h"
 #include "ui/CFIXConnectionLogView.h"
 #include "ui/CFIXGatewayApp.h"
 #include "ui/CFIXMultiDocViewManager.h"
@@ -130,6 +132,22 @@ TEST(GatewayApp, TheAutomaticStartFillsTheViewsAndSigtermStopsAndClosesTheWindow
       log = FindView<CFIXConnectionLogView>(frame);
       return log != nullptr && log->model() != nullptr && log->model()->rowCount() >= 3;
     }, std::chrono::seconds(40)));
+    // The demo's dealers carry the news flag: NewsConnect can be used and opens the
+    // news reconnect dialog, while the broadcast item stays off (BCastEnable is 0).
+    frame.UpdateCommandStates();
+    ASSERT_NE(frame.Action(ID_NEWS_BROADCAST_CONNECT_DISCONNECT_MENU), nullptr);
+    EXPECT_TRUE(frame.Action(ID_NEWS_BROADCAST_CONNECT_DISCONNECT_MENU)->isEnabled());
+    EXPECT_FALSE(frame.Action(ID_BROADCAST_CONNECT_DISCONNECT_MENU)->isEnabled());
+    frame.ExecuteCommand(ID_NEWS_BROADCAST_CONNECT_DISCONNECT_MENU);
+    CBcastServerReconnectDlg* news = nullptr;
+    EXPECT_TRUE(Serve([&] {
+      for (auto* dialog : frame.findChildren<CBcastServerReconnectDlg*>()) {
+        if (dialog->NewsFlag() == 1 && dialog->isVisible()) news = dialog;
+      }
+      return news != nullptr;
+    }, std::chrono::seconds(5)));
+    if (news != nullptr) news->close();
+
     // Big enough to read: three quarters of the area.
     ASSERT_NE(log, nullptr);
     const QSize client = frame.MdiArea()->viewport()->size();

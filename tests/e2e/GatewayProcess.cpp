@@ -90,10 +90,10 @@ GatewayProcess::~GatewayProcess() {
   waitpid(pid_, &status, 0);
 }
 
-std::vector<std::string> GatewayProcess::LogLines() const {
+std::vector<std::string> ErrorLogLines(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> logs;
   std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_ / "FixLogs", ignored)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "FixLogs", ignored)) {
     if (EndsWith(entry.path().filename().string(), "FIXErrorsLog.txt")) logs.push_back(entry.path());
   }
   std::sort(logs.begin(), logs.end());
@@ -104,6 +104,8 @@ std::vector<std::string> GatewayProcess::LogLines() const {
   }
   return lines;
 }
+
+std::vector<std::string> GatewayProcess::LogLines() const { return ErrorLogLines(folder_); }
 
 bool GatewayProcess::WaitForLogLine(const std::string& text, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -49,6 +49,9 @@ class GatewayProcess {
   std::optional<int> exit_;
 };
 
+// Every line of the error logs under `folder`/FixLogs, in file order (the CR LF removed).
+std::vector<std::string> ErrorLogLines(const std::filesystem::path& folder);
+
 // The status lines of a start that succeeds, in order.
 const std::vector<std::string>& StartRoadLines();
 

@@ -185,7 +185,8 @@ TEST_F(DemoSite, MakeSiteRefusesAMissingQueueTool) {
 }
 
 // The demo's script: every line a step; dealers of two groups logging in and out,
-// the three links up, both tables filled; about a minute of waits.
+// every one with the news flag (so the news menu item can be used), the three links
+// up, both tables filled; about a minute of waits.
 TEST(DemoScript, EveryLineIsAStepAndItCoversWhatTheViewsShow) {
   const fs::path file = fs::path(TARVEN_SOURCE_DIR) / "demo/engine-script.txt";
   const EngineScript::Script script = EngineScript::Parse(ReadFile(file), file.string());
@@ -194,8 +195,13 @@ TEST(DemoScript, EveryLineIsAStepAndItCoversWhatTheViewsShow) {
   std::set<std::string> groups, loggedIn, loggedOut, sequenced, throttled;
   std::set<EngineLink> linksUp;
   std::chrono::milliseconds waits{0};
+  std::uint32_t newsMIS = 0;
+  std::size_t dealersWithoutNews = 0;
   for (const EngineScript::Step& step : script.steps) {
-    if (const auto* dealer = std::get_if<EngineScript::DealerStep>(&step)) {
+    if (const auto* mis = std::get_if<EngineScript::NewsMisStep>(&step)) {
+      newsMIS = mis->flag;
+    } else if (const auto* dealer = std::get_if<EngineScript::DealerStep>(&step)) {
+      if (newsMIS != 1) ++dealersWithoutNews;
       groups.insert(dealer->groupId);
       (dealer->login ? loggedIn : loggedOut).insert(dealer->dealerId);
     } else if (const auto* link = std::get_if<EngineScript::LinkStep>(&step)) {
@@ -209,6 +215,7 @@ TEST(DemoScript, EveryLineIsAStepAndItCoversWhatTheViewsShow) {
     }
   }
   EXPECT_EQ(groups.size(), 2u);
+  EXPECT_EQ(dealersWithoutNews, 0u);
   EXPECT_GE(loggedIn.size(), 3u);
   EXPECT_FALSE(loggedOut.empty());
   EXPECT_EQ(linksUp, (std::set<EngineLink>{EngineLink::Oms, EngineLink::Broadcast, EngineLink::NewsBroadcast}));

@@ -66,7 +66,7 @@ StatusWord OnInformation(char* record, int) {
   if (code == INFO_TYPE_DEALER_STATUS) {
     text += " " + std::string(FieldText(c.dealerId)) + "/" + std::string(FieldText(c.groupId)) + "/" +
             std::string(FieldText(c.dealerKey)) + "/" + std::string(FieldText(c.address)) + "/" +
-            std::string(FieldText(c.sessionId));
+            std::string(FieldText(c.sessionId)) + " mis " + std::to_string(c.newsMISFlag);
     const std::uint32_t time = message.header.eventTime;  // packed: copied before use
     std::lock_guard<std::mutex> lock(g_seen.mutex);
     g_seen.dealerTimes.push_back(time);
@@ -136,6 +136,7 @@ TEST_F(EngineScriptTest, TheStepsReachTheCallbacksInOrderWithTheirFields) {
       "\n"
       "dealer D1001 GRP_A login 10.0.0.11 sess-1   # with a session\n"
       "wait 5\n"
+      "newsmis 1\n"
       "dealer DEALER12 GRP_B login 10.0.0.12\n"
       "seq D1001 17 23\n"
       "throttle D1001 250\n"
@@ -152,13 +153,13 @@ TEST_F(EngineScriptTest, TheStepsReachTheCallbacksInOrderWithTheirFields) {
 
   EXPECT_EQ(g_seen.Events(), (std::vector<std::string>{
                                  "info 12345 1",
-                                 "info 0 1 D1001/GRP_A/D1001/10.0.0.11/sess-1",
-                                 "info 0 1 DEALER12/GRP_B/DEALE/10.0.0.12/",
+                                 "info 0 1 D1001/GRP_A/D1001/10.0.0.11/sess-1 mis 0",
+                                 "info 0 1 DEALER12/GRP_B/DEALE/10.0.0.12/ mis 1",
                                  "version 4.2.17 demo build",
                                  "error 2 Order queue slow",
                                  "info 2 1",
                                  "info 3 3",
-                                 "info 0 3 D1001/GRP_A/D1001/10.0.0.11/sess-1",
+                                 "info 0 3 D1001/GRP_A/D1001/10.0.0.11/sess-1 mis 1",
                              }));
   {
     std::lock_guard<std::mutex> lock(g_seen.mutex);
@@ -236,6 +237,10 @@ TEST_F(EngineScriptTest, BadLinesAreSkippedWithTheirFileAndLineAndTheRestIsPlaye
       {"error 3 text", true},
       {"error x text", false},
       {"error 3", false},
+      {"newsmis 1", true},
+      {"newsmis 0", true},
+      {"newsmis 2", false},
+      {"newsmis", false},
       {"dance", false},
   };
   std::string text;

@@ -654,6 +654,35 @@ TEST(MainFrame, SigtermWhileRunningStopsTheGatewayAndClosesTheWindow) {
   EXPECT_TRUE(site.Boxes().shown.empty());
 }
 
+// A modal dialog's own loop would keep the program up once the window closed.
+TEST(MainFrame, SigtermWithAModalDialogOpenClosesTheDialogAndTheWindow) {
+  for (const std::uint32_t command :
+       {ID_CONNECTION_HISTORY_LOG_MENU, ID_THROTTLING_BYTE_CONFIGURATION_MENU, ID_DISCONNECT_CLIENT_MENU}) {
+    SCOPED_TRACE(command);
+    MainFrameSite site;
+    CFIXModerator& moderator = site.Moderator();
+    CStopAndCloseSignal signal(&site.Frame().PostedMessages());
+    ASSERT_TRUE(signal.IsInstalled());
+    site.Frame().show();
+    moderator.SetGatewayState(GATEWAY_STATE_RUNNING);
+    bool signalled = false, leftOpen = false;
+    QTimer::singleShot(0, [&] { signalled = std::raise(SIGTERM) == 0; });
+    // Only so that a fault fails the test instead of hanging it.
+    QTimer::singleShot(5000, [&] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) {
+        leftOpen = true;
+        dialog->close();
+      }
+    });
+    site.Frame().ExecuteCommand(command);
+    EXPECT_TRUE(signalled);
+    EXPECT_FALSE(leftOpen);
+    EXPECT_TRUE(ServeUntil([&] { return !site.Frame().isVisible(); }));
+    EXPECT_EQ(moderator.GetGatewayState(), GATEWAY_STATE_STOPPED);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+}
+
 // --- Closing while the gateway starts ---------------------------------------------------
 
 TEST(MainFrame, ClosingDuringASlowStartWaitsForTheStartAndStopsAnEngineItStarted) {
