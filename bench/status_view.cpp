@@ -35,10 +35,10 @@
 #include "core/CStatusLineHub.h"
 #include "engine/EngineSimulator.h"
 #include "foundation/CUtilityManager.h"
-#include "ui/CFIXConnectionLogView.h"
-#include "ui/CFIXMultiDocViewManager.h"
-#include "ui/CFIXStatusView.h"
-#include "ui/DisplayTimeText.h"
+#include "ui/models/DisplayTimeText.h"
+#include "ui/views/CFIXConnectionLogView.h"
+#include "ui/views/CFIXMultiDocViewManager.h"
+#include "ui/views/CFIXStatusView.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

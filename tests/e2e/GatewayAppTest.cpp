@@ -24,18 +24,18 @@
 #include <vector>
 
 #include "core/CFIXModerator.h"
-#include "foundation/CUtilityManager.h"
 #include "engine/EngineSimulator.h"
+#include "foundation/CUtilityManager.h"
 #include "tests/e2e/GatewayProcess.h"
-#include "ui/CAboutDlg.h"
-#include "ui/CBcastServerReconnectDlg.h"
-#include "ui/CFIXConnectionLogView.h"
 #include "ui/CFIXGatewayApp.h"
-#include "ui/CFIXMultiDocViewManager.h"
-#include "ui/CFIXStatusView.h"
-#include "ui/CMainFrame.h"
-#include "ui/CQtMessageBoxPrompter.h"
-#include "ui/MainFrameCommands.h"
+#include "ui/dialogs/CAboutDlg.h"
+#include "ui/dialogs/CBcastServerReconnectDlg.h"
+#include "ui/dialogs/CQtMessageBoxPrompter.h"
+#include "ui/frame/CMainFrame.h"
+#include "ui/frame/MainFrameCommands.h"
+#include "ui/views/CFIXConnectionLogView.h"
+#include "ui/views/CFIXMultiDocViewManager.h"
+#include "ui/views/CFIXStatusView.h"
 
 namespace fs = std::filesystem;
 

@@ -17,9 +17,9 @@
 #include "engine/EngineSimulator.h"
 #include "tests/support/LogSite.h"
 #include "tests/ui/ViewTestSupport.h"
-#include "ui/CFIXDialogManagerWindows.h"
 #include "ui/CPostedMessageEvent.h"
-#include "ui/CQtMessageBoxPrompter.h"
+#include "ui/dialogs/CFIXDialogManagerWindows.h"
+#include "ui/dialogs/CQtMessageBoxPrompter.h"
 
 // Records the boxes and answers the questions from a script (No once it runs out).
 class ScriptedBoxes : public CMessageBoxPresenter {

@@ -20,18 +20,18 @@
 #include <vector>
 
 #include "tests/support/LogSite.h"
-#include "ui/CBcastServerReconnectDlg.h"
-#include "ui/CConnectionHistoryDlg.h"
-#include "ui/CDisconnectClient.h"
-#include "ui/CFIXConnectionLogView.h"
-#include "ui/CFIXSequenceNumberLogView.h"
-#include "ui/CFIXStatusBar.h"
-#include "ui/CFIXStatusBarPane.h"
-#include "ui/CFIXStatusView.h"
-#include "ui/CLogGeneratorInfo.h"
-#include "ui/CUserwiseThrottlingConfiguration.h"
-#include "ui/ComponentIcons.h"
-#include "ui/DisplayTimeText.h"
+#include "ui/dialogs/CBcastServerReconnectDlg.h"
+#include "ui/dialogs/CConnectionHistoryDlg.h"
+#include "ui/dialogs/CDisconnectClient.h"
+#include "ui/dialogs/CLogGeneratorInfo.h"
+#include "ui/dialogs/CUserwiseThrottlingConfiguration.h"
+#include "ui/models/DisplayTimeText.h"
+#include "ui/statusbar/CFIXStatusBar.h"
+#include "ui/statusbar/CFIXStatusBarPane.h"
+#include "ui/statusbar/ComponentIcons.h"
+#include "ui/views/CFIXConnectionLogView.h"
+#include "ui/views/CFIXSequenceNumberLogView.h"
+#include "ui/views/CFIXStatusView.h"
 
 namespace {
 
