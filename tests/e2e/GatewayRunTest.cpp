@@ -19,6 +19,7 @@
 #include "config/CRegistry.h"
 #include "tests/core/AgentListener.h"
 #include "tests/e2e/GatewayProcess.h"
+#include "tests/support/TestSite.h"
 
 namespace fs = std::filesystem;
 
@@ -40,16 +41,6 @@ bool HasLineEndingWith(const std::vector<std::string>& lines, const std::string&
 
 class GatewayRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tarven-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
   // A fresh demo site in its own folder.
   fs::path Site(const std::string& name) {
     const fs::path folder = root_ / name;
@@ -68,7 +59,8 @@ class GatewayRun : public ::testing::Test {
     for (const auto& [name, text] : values) ASSERT_EQ(key.SetStringValue(name, text), 0);
   }
 
-  fs::path root_;
+  TemporaryFolder folder_{"e2e"};
+  const fs::path root_ = folder_.Path();
 };
 
 // SIGTERM is the outside request to stop and close: the engine is stopped, the

@@ -338,16 +338,6 @@ class RunScript {
 
 class HeadlessRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tarven-headless-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    site_ = root_ / "site";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
 
   // Starts the route and waits for the gateway's main window; the processes of the run.
   std::set<pid_t> StartRoute(RunScript& run, std::string* window) {
@@ -385,8 +375,9 @@ class HeadlessRun : public ::testing::Test {
     EXPECT_FALSE(fs::exists("/tmp/.X" + std::to_string(run.Display()) + "-lock"));
   }
 
-  fs::path root_;
-  fs::path site_;
+  TemporaryFolder folder_{"headless"};
+  const fs::path root_ = folder_.Path();
+  const fs::path site_ = root_ / "site";
 };
 
 TEST_F(HeadlessRun, MenusAreDrawnEveryTimeF5StartsCtrlCEndsEverythingAndOnlyTheLoopbackListens) {

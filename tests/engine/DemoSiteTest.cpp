@@ -73,18 +73,9 @@ int QueueMode(const std::string& posixName) {
 
 class DemoSite : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tarven-demo-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    site_ = root_ / "site";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  fs::path root_;
-  fs::path site_;
+  TemporaryFolder folder_{"demo"};
+  const fs::path root_ = folder_.Path();
+  const fs::path site_ = root_ / "site";
 };
 
 TEST_F(DemoSite, MakeSiteGivesASiteOnWhichEveryStartCheckHasWhatItNeeds) {

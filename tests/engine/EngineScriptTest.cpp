@@ -20,6 +20,7 @@
 
 #include "engine/Pelgrane.h"
 #include "foundation/BoundedText.h"
+#include "tests/support/TestSite.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -108,15 +109,10 @@ class EngineScriptTest : public ::testing::Test {
   void SetUp() override {
     sim::Reset();
     g_seen.Clear();
-    char pattern[] = "/tmp/tarven-script-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
   }
   void TearDown() override {
     sim::Reset();
     unsetenv(EngineScript::kScriptVariable);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
   }
 
   // Writes the script and names it in the variable.
@@ -126,7 +122,8 @@ class EngineScriptTest : public ::testing::Test {
     setenv(EngineScript::kScriptVariable, file.c_str(), 1);
   }
 
-  fs::path folder_;
+  TemporaryFolder temporary_{"script"};
+  const fs::path folder_ = temporary_.Path();
 };
 
 TEST_F(EngineScriptTest, TheStepsReachTheCallbacksInOrderWithTheirFields) {

@@ -18,17 +18,25 @@ std::atomic<std::int64_t> g_fixedMilliseconds{0};
 std::int64_t FixedSource() { return g_fixedMilliseconds.load(); }
 }  // namespace
 
-ScopedWorkingDirectory::ScopedWorkingDirectory() : previous_(fs::current_path()) {
-  std::string pattern = (fs::temp_directory_path() / "tarven-test-XXXXXX").string();
+TemporaryFolder::TemporaryFolder(const std::string& tag) {
+  std::string pattern = (fs::temp_directory_path() / ("tarven-" + tag + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
-  fs::current_path(path_);
 }
 
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+ScopedWorkingDirectory::ScopedWorkingDirectory() : previous_(fs::current_path()) {
+  fs::current_path(folder_.Path());
+}
+
+// The folder itself goes after this body, once the directory has been left.
 ScopedWorkingDirectory::~ScopedWorkingDirectory() {
   std::error_code ignored;
   fs::current_path(previous_, ignored);
-  fs::remove_all(path_, ignored);
 }
 
 FixedClock::FixedClock(int year, int month, int day, int hour, int minute, int second) {

@@ -1,5 +1,5 @@
-// Helpers for tests that touch files and time: a temporary working directory that
-// is removed afterwards, a fixed and steppable clock in UTC, and file readers.
+// Helpers for tests that touch files and time: a temporary folder and a temporary
+// working directory that are removed afterwards, a fixed and steppable clock in UTC, and file readers.
 #pragma once
 
 #include <cstdint>
@@ -7,16 +7,30 @@
 #include <string>
 #include <vector>
 
+// A fresh folder "tarven-<tag>-XXXXXX" in the temporary directory, removed with all
+// it holds when this goes.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::string& tag);
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // Makes a fresh temporary directory the current directory for its lifetime.
 class ScopedWorkingDirectory {
  public:
   ScopedWorkingDirectory();
   ~ScopedWorkingDirectory();
-  const std::filesystem::path& Path() const { return path_; }
+  const std::filesystem::path& Path() const { return folder_.Path(); }
 
  private:
   std::filesystem::path previous_;
-  std::filesystem::path path_;
+  TemporaryFolder folder_{"test"};
 };
 
 // Fixes the clock (TZ=UTC) at a moment given in UTC; restores the system clock after.
