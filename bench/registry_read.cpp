@@ -17,6 +17,7 @@
 
 #include "config/AgentLinkSettings.h"
 #include "config/CRegistry.h"
+#include "tests/support/BulkRegistry.h"
 
 namespace fs = std::filesystem;
 
@@ -28,29 +29,6 @@ double SecondsOf(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// `keys` keys of `perKey` text values each, then the agent-link key, with its eight
-// values when `agentValues`.
-void WriteStore(const fs::path& path, int keys, int perKey, bool agentValues) {
-  std::ofstream file(path, std::ios::binary);
-  file << "TarvenGateway registry 1\n";
-  char line[96];
-  for (int key = 0; key < keys; ++key) {
-    file << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Bulk\\Key" << key << "]\n";
-    for (int value = 0; value < perKey; ++value) {
-      std::snprintf(line, sizeof line, "Value%07d=1:text of the value %07d%%00\n", value, value);
-      file << line;
-    }
-  }
-  file << "[HKEY_LOCAL_MACHINE\\" << kAgentLinkKey << "]\n";
-  if (agentValues) {
-    for (const char* name :
-         {"Buffer_256", "Buffer_1024", "Buffer_128", "HostIP", "HostPort", "ConnectToHost",
-          "TCPConnectApiMsgIntializeRequest", "AutoReconnectTime"}) {
-      file << name << "=1:0%00\n";
-    }
-  }
 }
 
 struct Figures {
@@ -68,7 +46,7 @@ void Print(const char* what, const Figures& figures, std::uintmax_t bytes) {
 }
 
 bool ReadCase(const fs::path& store, const char* what, int keys, int perKey) {
-  WriteStore(store, keys, perKey, false);
+  WriteBulkRegistry(store, keys, perKey, kAgentLinkKey, false);
   std::vector<double> seconds;
   bool right = true;
   for (int round = 0; round < kRounds; ++round) {
@@ -95,7 +73,7 @@ bool StartUpCase(const fs::path& store, const char* what, int keys, int perKey, 
   bool right = true;
   std::uintmax_t bytes = 0;
   for (int round = 0; round < kRounds; ++round) {
-    WriteStore(store, keys, perKey, agentValues);
+    WriteBulkRegistry(store, keys, perKey, kAgentLinkKey, agentValues);
     bytes = fs::file_size(store);
     AgentLinkSettings settings;
     seconds.push_back(SecondsOf([&] { ReadAgentLinkSettings(settings); }));

@@ -20,6 +20,7 @@
 #include "config/CRegistryFetcher.h"
 #include "foundation/BoundedText.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/support/BulkRegistry.h"
 #include "tests/support/LogSite.h"
 #include "tests/support/TestSite.h"
 
@@ -38,23 +39,6 @@ double SecondsOf(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The store's own text for `keys` keys below "Bulk" of `perKey` text values each
-// (about 44 bytes a value), then the agent-link key without values.
-void WriteLargeStore(const std::filesystem::path& path, int keys, int perKey) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream file(path, std::ios::binary);
-  file << "TarvenGateway registry 1\n";
-  char line[96];
-  for (int key = 0; key < keys; ++key) {
-    file << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Bulk\\Key" << key << "]\n";
-    for (int value = 0; value < perKey; ++value) {
-      std::snprintf(line, sizeof line, "Value%07d=1:text of the value %07d%%00\n", value, value);
-      file << line;
-    }
-  }
-  file << "[HKEY_LOCAL_MACHINE\\" << kAgentKey << "]\n";
 }
 
 class CRegistryTest : public ::testing::Test {
@@ -324,7 +308,7 @@ TEST_F(CRegistryTest, ALargeStoreIsReadInLinearTime) {
                         {"50000 keys of 4 values", 50000, 4}};
   for (const Case& entry : cases) {
     SCOPED_TRACE(entry.name);
-    WriteLargeStore(storePath_, entry.keys, entry.perKey);
+    WriteBulkRegistry(storePath_, entry.keys, entry.perKey, kAgentKey, false);
     char name[32];
     std::snprintf(name, sizeof name, "value%07d", entry.perKey - 1);  // any case will do
     CRegistry registry;
@@ -348,11 +332,11 @@ TEST_F(CRegistryTest, ALargeStoreIsReadInLinearTime) {
 // Start-up reads its eight values and writes each one back: with a large store that
 // is one read of the file, not one for each value.
 TEST_F(CRegistryTest, StartUpWithALargeStoreTakesLittleLongerThanWithAnEmptyOne) {
-  WriteLargeStore(storePath_, 1, 0);
+  WriteBulkRegistry(storePath_, 1, 0, kAgentKey, false);
   AgentLinkSettings settings;
   const double empty = SecondsOf([&] { ReadAgentLinkSettings(settings); });
 
-  WriteLargeStore(storePath_, 100, 2000);  // 200000 values
+  WriteBulkRegistry(storePath_, 100, 2000, kAgentKey, false);  // 200000 values
   const double large = SecondsOf([&] { ReadAgentLinkSettings(settings); });
   EXPECT_LT(large - empty, 3.0 * kSlowdown) << "empty " << empty << " s, large " << large << " s";
 
