@@ -15,8 +15,8 @@
 #include <cstring>
 
 #include "foundation/BoundedText.h"
-#include "foundation/SignalSafeText.h"
 #include "foundation/LibcSignal.h"
+#include "foundation/SignalSafeText.h"
 
 namespace {
 
@@ -54,7 +54,9 @@ bool ReceiveAll(int socket, void* data, std::size_t size) {
   return true;
 }
 
-// Runs a program and waits for it; its exit status, or -1 when it did not run.
+// Runs a program and waits for it; its exit status, or -1 when it did not run. A quiet
+// program (gcore) has no terminal and a process group of its own, so a Ctrl+C at the
+// gateway's terminal does not end it halfway through the dump.
 int RunAndWait(const char* program, char* const arguments[], bool quiet) {
   const pid_t child = fork();
   if (child < 0) return -1;
@@ -62,6 +64,7 @@ int RunAndWait(const char* program, char* const arguments[], bool quiet) {
     // The dump holds the gateway's whole memory: readable by its owner only.
     umask(077);
     if (quiet) {
+      setpgid(0, 0);
       const int null = open("/dev/null", O_RDWR);
       if (null >= 0) {
         dup2(null, STDIN_FILENO);

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,9 +17,9 @@
 #include "foundation/CrashDumpPath.h"
 #include "foundation/CrashFallbackDump.h"
 #include "foundation/CrashGuardian.h"
+#include "foundation/CrashThreadStop.h"
 #include "foundation/LibcSignal.h"
 #include "foundation/SignalSafeText.h"
-#include "foundation/CrashThreadStop.h"
 
 namespace {
 
@@ -39,6 +40,26 @@ int g_guardianSocket = -1;
 // look-up is not async-signal-safe, so the crashing thread asks the guardian for the
 // offset of the crash's moment and falls back on this one without a guardian.
 std::int64_t g_utcOffsetSeconds = 0;
+// Held from installation and let go once the other threads are stopped, so that a
+// process out of descriptors can still open its dump folder, the dump and its maps.
+int g_spareDescriptors[4] = {-1, -1, -1, -1};
+
+void ReserveSpareDescriptors() {
+  for (int& spare : g_spareDescriptors) {
+    if (spare < 0) spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+}
+
+// A spare that the program closed, and whose number now names another file, stays.
+void ReleaseSpareDescriptors() {
+  struct stat null {};
+  if (stat("/dev/null", &null) != 0) return;
+  for (int& spare : g_spareDescriptors) {
+    struct stat held {};
+    if (spare >= 0 && fstat(spare, &held) == 0 && held.st_rdev == null.st_rdev) close(spare);
+    spare = -1;
+  }
+}
 
 std::int64_t UtcOffsetNow() {
   const time_t now = time(nullptr);
@@ -80,6 +101,7 @@ void CrashSignalHandler(int signalNumber, siginfo_t* info, void* context) {
   // Nothing else of the program runs from here on: no return from main, no other
   // handler, no clean-up; the dump shows every thread where it stood.
   StopOtherThreads();
+  ReleaseSpareDescriptors();
 
   std::int64_t offset = g_utcOffsetSeconds;
   AskGuardianForUtcOffset(g_guardianSocket, static_cast<std::int64_t>(now.tv_sec), &offset);
@@ -129,6 +151,7 @@ void InstallCrashHandler(const char* applicationName, bool disable) {
   g_utcOffsetSeconds = UtcOffsetNow();
   PrepareCrashFallbackDump();
   InstallThreadStopHandler();
+  ReserveSpareDescriptors();
 
   char noticeProgram[4096];
   NoticeProgramPath(noticeProgram);

@@ -12,7 +12,7 @@
 
 namespace {
 
-// Enough for any gateway; threads past it are not waited for.
+// Enough for any gateway; threads past it are neither signalled nor waited for.
 constexpr int kMaxThreads = 4096;
 constexpr std::int64_t kConfirmWaitNanoseconds = 1000000000;
 
@@ -20,6 +20,8 @@ std::atomic<bool> g_stopping{false};
 std::atomic<int> g_parked{0};
 pid_t g_signalled[kMaxThreads];
 int g_signalledCount = 0;
+// Opened at installation: a crash that finds every descriptor in use still reads it.
+int g_taskFolder = -1;
 
 [[noreturn]] void Park() {
   g_parked.fetch_add(1);
@@ -67,7 +69,8 @@ pid_t ParseThreadId(const char* name) {
 
 // Sends the stop signal to every thread not yet sent it; how many were new.
 int SignalNewThreads(pid_t process, pid_t self) {
-  const int folder = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool kept = g_taskFolder >= 0 && lseek(g_taskFolder, 0, SEEK_SET) == 0;
+  const int folder = kept ? g_taskFolder : open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return 0;
   int added = 0;
   alignas(8) char buffer[4096];
@@ -85,7 +88,7 @@ int SignalNewThreads(pid_t process, pid_t self) {
       ++added;
     }
   }
-  close(folder);
+  if (!kept) close(folder);
   return added;
 }
 
@@ -99,6 +102,7 @@ void InstallThreadStopHandler() {
   action.sa_flags = SA_SIGINFO | SA_RESTART;
   sigfillset(&action.sa_mask);
   LibcSigaction(ThreadStopSignal(), &action, nullptr);
+  if (g_taskFolder < 0) g_taskFolder = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 int StopOtherThreads() {

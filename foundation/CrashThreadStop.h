@@ -1,5 +1,5 @@
 // Stops every other thread of the process from inside the crash handler, with
-// async-signal-safe calls only. Each thread is sent kThreadStopSignal, whose handler
+// async-signal-safe calls only. Each thread is sent the stop signal, whose handler
 // parks it for good with every signal blocked: it never returns to the code it
 // interrupted, runs no other handler and no clean-up. A thread blocked in a system
 // call is taken out of it by the signal and parked; the call never completes.
@@ -11,7 +11,8 @@
 // crash signals.
 int ThreadStopSignal();
 
-// Installs the parking handler; at installation, outside any signal handler.
+// Installs the parking handler and opens the task list the stop reads; at
+// installation, outside any signal handler.
 void InstallThreadStopHandler();
 
 // On the crashing thread: parks every other thread, those started meanwhile included,

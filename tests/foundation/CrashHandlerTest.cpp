@@ -54,8 +54,10 @@ std::int64_t NowMs() {
 // output goes to files, or to `output` when given.
 class Child {
  public:
+  // `ownGroup`: in a process group of its own, as a program started at a terminal.
   explicit Child(const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& environment = {}, int output = -1)
+                 const std::vector<std::string>& environment = {}, int output = -1,
+                 bool ownGroup = false)
       : ownFiles_(output < 0) {
     auto dropped = [](const std::string& text) {
       for (const char* name : {"TZ=", "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}) {
@@ -92,9 +94,16 @@ class Child {
       posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "child.err",
                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+      posix_spawnattr_setpgroup(&attributes, 0);
+    }
     result_.startedMs = NowMs();
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
       pid_ = -1;
       ADD_FAILURE() << "cannot start " << argv[0];
@@ -108,10 +117,11 @@ class Child {
   }
 
   pid_t Pid() const { return pid_; }
-  // Whether it still runs.
+  // Whether it still runs; an ended child is left for Wait to collect.
   bool Running() {
-    int status = 0;
-    return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0;
+    siginfo_t info {};
+    return pid_ > 0 && waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
   }
 
   // Waits for the end, at most a minute (then kills it).
@@ -366,12 +376,16 @@ Ticks CountTicks(const std::string& out) {
 
 // Once a thread takes a crash, no other thread runs on: a thread that writes every
 // 2 ms writes nothing more (but a write already in flight), a main that returns soon
-// after the crash never returns, with a guardian writing the core and without one.
+// after the crash never returns, with a guardian writing the core and without one, and
+// in a process that has no descriptor left.
 TEST_F(CrashHandlerTest, NoOtherThreadRunsOnceAThreadCrashes) {
   const std::vector<std::vector<std::string>> cases = {
-      {"ticker"}, {"ticker", "no-guardian"}, {"main-returns"}, {"main-returns", "no-guardian"}};
+      {"ticker"}, {"ticker", "no-guardian"}, {"main-returns"}, {"main-returns", "no-guardian"},
+      {"main-returns", "no-descriptors"}, {"main-returns", "no-guardian", "no-descriptors"}};
   for (const auto& arguments : cases) {
-    SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));
+    std::string trace;
+    for (const std::string& argument : arguments) trace += argument + " ";
+    SCOPED_TRACE(trace);
     fs::remove_all("CrashDumps");
     const ChildResult child = RunChild(arguments);
     EXPECT_EQ(child.exitCode, kCrashExitCode) << "signal " << child.signal << "\n" << child.err;
@@ -413,6 +427,34 @@ TEST_F(CrashHandlerTest, SigtermAndSigintDuringTheNoticeChangeNothing) {
   const std::vector<fs::path> dumps = Dumps();
   ASSERT_EQ(dumps.size(), 1u) << result.err;
   EXPECT_EQ(result.err, Notice(kName, "./CrashDumps/" + dumps[0].filename().string()));
+}
+
+// A Ctrl+C at the terminal reaches the gateway's whole process group while gcore
+// writes the core; gcore, in a group of its own, still writes it whole.
+TEST_F(CrashHandlerTest, ACtrlCAtTheTerminalWhileTheCoreIsWrittenLeavesTheCoreWhole) {
+  Child child({"interrupted"}, {}, -1, true);
+  const pid_t group = child.Pid();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // Its handler takes the interrupts before the crash, as the gateway's does.
+  while (ReadFile("child.out").find("ready") == std::string::npos && child.Running() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  bool written = false;
+  while (child.Running() && std::chrono::steady_clock::now() < deadline) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("CrashDumps", ignored)) {
+      if (entry.path().filename().string().find(".part") != std::string::npos) written = true;
+    }
+    kill(-group, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const ChildResult result = child.Wait();
+  EXPECT_TRUE(written) << "the interrupts never met gcore at work";
+  EXPECT_EQ(result.exitCode, kCrashExitCode) << "signal " << result.signal << "\n" << result.err;
+  const std::vector<fs::path> dumps = Dumps();
+  ASSERT_EQ(dumps.size(), 1u) << result.err;
+  ExpectCoreFile(dumps[0]);
 }
 
 // Without a guardian the crashing thread writes what it can itself.

@@ -135,6 +135,14 @@ void TakeStopSignals() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+// Opens /dev/null until the process has no descriptor left (under a low limit).
+void UseUpDescriptors() {
+  struct rlimit limit {64, 64};
+  setrlimit(RLIMIT_NOFILE, &limit);
+  while (open("/dev/null", O_RDONLY) >= 0) {
+  }
+}
+
 // A full disk under ./CrashDumps, in a mount namespace of this process alone (the
 // guardian, forked later, shares it); false where that is not allowed.
 bool FillDumpFolder() {
@@ -244,7 +252,10 @@ int main(int argc, char** argv) {
   }
   const std::string name = mode == "long-name" ? std::string(300, 'n') : kGatewayName;
   InstallCrashHandler(name.c_str(), false);
-  if (argc > 2 && std::string(argv[2]) == "no-guardian") KillGuardian();
+  for (int option = 2; option < argc; ++option) {
+    if (std::string(argv[option]) == "no-guardian") KillGuardian();
+    if (std::string(argv[option]) == "no-descriptors") UseUpDescriptors();
+  }
 
   if (mode == "segv" || mode == "long-name") WriteThroughNull();
   if (mode == "bus") TouchPastEndOfFile();
@@ -274,6 +285,13 @@ int main(int argc, char** argv) {
   if (mode == "signals") {
     TakeStopSignals();
     CrashLater(std::chrono::milliseconds(10)).join();
+  }
+  if (mode == "interrupted") {
+    // Enough memory that gcore takes a while, and a SIGINT handler as the gateway has.
+    TakeStopSignals();
+    static std::string memory(std::size_t{96} << 20, 'm');
+    Say("ready");
+    WriteThroughNull();
   }
   if (mode == "size-limit") {
     // Writes past 512 bytes fail with EFBIG instead of raising SIGXFSZ.
