@@ -6,7 +6,8 @@
 # gateway by itself. One gateway per working folder: a folder in use is refused.
 #
 # With a desktop (DISPLAY or WAYLAND_DISPLAY set) or QT_QPA_PLATFORM set by the user,
-# the gateway replaces this script's process, so Ctrl+C reaches it as SIGINT.
+# the gateway replaces this script's process, so Ctrl+C reaches it as SIGINT. Qt's own
+# vnc platform is refused: it serves the window on every address without a password.
 # Without one, the script starts an X server that serves VNC on 127.0.0.1 only (the
 # first free display from :1, port 5900 + display), with a password made for the run,
 # and a window manager, and runs the gateway there on xcb. Ctrl+C or SIGTERM to the
@@ -15,6 +16,13 @@
 # TARVEN_NO_BUILD=1 takes the build folder as it is (no set-up, no build): the tests
 # run the script on their own build that way.
 set -euo pipefail
+
+if [[ "${QT_QPA_PLATFORM:-}" == vnc* ]]; then
+  echo "run.sh: QT_QPA_PLATFORM=$QT_QPA_PLATFORM would serve the window on every address" \
+    "without a password; unset QT_QPA_PLATFORM, and without a desktop the window is served" \
+    "over VNC on 127.0.0.1 with a password made for the run" >&2
+  exit 1
+fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TARVEN_BUILD_DIR:-$root/build}

@@ -28,8 +28,15 @@ void PlatformStartMessages(QtMsgType type, const QMessageLogContext& context, co
   }
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   std::string line = std::string(kProgram) + ": the display could not be opened (";
-  line += IsSet(platform) ? std::string("QT_QPA_PLATFORM=") + platform
-                          : std::string("DISPLAY=") + (IsSet(std::getenv("DISPLAY")) ? std::getenv("DISPLAY") : "");
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (IsSet(platform)) {
+    line += std::string("QT_QPA_PLATFORM=") + platform;
+  } else if (IsSet(display)) {
+    line += std::string("DISPLAY=") + display;
+  } else {
+    line += std::string("WAYLAND_DISPLAY=") + (IsSet(wayland) ? wayland : "");
+  }
   // Qt's own warnings before this one name the cause.
   (void)text;
   line += "): check DISPLAY or QT_QPA_PLATFORM, or start it with scripts/run.sh.";
@@ -43,8 +50,8 @@ std::string MissingDisplayLine(const char* display, const char* waylandDisplay,
   if (IsSet(display) || IsSet(waylandDisplay) || IsSet(qtPlatform)) return {};
   return std::string(kProgram) +
          ": no display to show the window on: set DISPLAY (or WAYLAND_DISPLAY), or "
-         "QT_QPA_PLATFORM=offscreen or QT_QPA_PLATFORM=vnc, or start it with scripts/run.sh, "
-         "which brings a display of its own.";
+         "QT_QPA_PLATFORM=offscreen to run without a window, or start it with scripts/run.sh, "
+         "which serves the window over VNC on 127.0.0.1 with a password.";
 }
 
 std::unique_ptr<QApplication> StartQtApplication(int& argc, char** argv) {

@@ -182,8 +182,8 @@ TEST_F(GatewayRun, NoDisplayIsOneLineAndExit1NotACrash) {
   };
   const std::string noDisplay =
       "TarvenGateway: no display to show the window on: set DISPLAY (or WAYLAND_DISPLAY), or "
-      "QT_QPA_PLATFORM=offscreen or QT_QPA_PLATFORM=vnc, or start it with scripts/run.sh, which "
-      "brings a display of its own.";
+      "QT_QPA_PLATFORM=offscreen to run without a window, or start it with scripts/run.sh, which "
+      "serves the window over VNC on 127.0.0.1 with a password.";
   const std::vector<Case> cases = {
       {"nothing set", {}, allDisplays, noDisplay},
       {"all empty", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, {}, noDisplay},

@@ -193,7 +193,8 @@ int DifferingPixels(const QImage& a, const QImage& b, int rows) {
 // terminal, on the test's own build; its output goes to a file beside the folder.
 class RunScript {
  public:
-  RunScript(const fs::path& folder, const std::string& name)
+  RunScript(const fs::path& folder, const std::string& name,
+            const std::map<std::string, std::string>& extra = {})
       : folder_(folder), output_(folder.string() + "." + name + ".out") {
     std::map<std::string, std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -207,6 +208,7 @@ class RunScript {
     environment["TARVEN_NO_BUILD"] = "1";
     environment["TARVEN_BUILD_DIR"] = TARVEN_BUILD_DIR;
     environment["TARVEN_RUN_DIR"] = folder.string();
+    for (const auto& [name, value] : extra) environment[name] = value;
 #ifdef TARVEN_SANITIZER_BUILD
     // What other libraries leak on xcb is theirs; the gateway's own leaks still count.
     std::string& leaks = environment["LSAN_OPTIONS"];
@@ -515,6 +517,19 @@ TEST_F(HeadlessRun, ASecondRunOnTheFolderIsRefusedAtOnceAndSigtermEndsTheFirstWi
       << dialog;
   ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
   ExpectAllEnded(run, processes);
+}
+
+// Qt's own vnc platform would serve the window on every address without a password:
+// refused before anything is made.
+TEST_F(HeadlessRun, QtsOwnVncPlatformIsRefused) {
+  RunScript run(site_, "vnc", {{"QT_QPA_PLATFORM", "vnc:port=5977"}});
+  const std::optional<int> code = run.WaitForExit(10s);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 1);
+  const std::string said = run.Output();
+  EXPECT_NE(said.find("QT_QPA_PLATFORM=vnc:port=5977 would serve the window on every address"),
+            std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(site_ / "gateway.db"));
 }
 
 }  // namespace
