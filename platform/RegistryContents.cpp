@@ -1,5 +1,7 @@
 #include "platform/RegistryContents.h"
 
+#include <algorithm>
+
 namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -83,8 +85,13 @@ void RegistryKey::SetValue(std::string_view name, std::uint32_t type, std::strin
 }
 
 void RegistryKey::Reserve(std::size_t more) {
-  values_.reserve(values_.size() + more);
-  index_.Reserve(values_.size() + more);
+  // A key whose section comes back again and again grows by doubling, not by the
+  // section, or its reading would be quadratic.
+  const std::size_t wanted = values_.size() + more;
+  if (wanted <= values_.capacity()) return;
+  const std::size_t room = std::max(wanted, values_.capacity() * 2);
+  values_.reserve(room);
+  index_.Reserve(room);
 }
 
 bool RegistryKey::RemoveValue(std::string_view name) {

@@ -303,12 +303,14 @@ TEST_F(CRegistryTest, ALargeStoreIsReadInLinearTime) {
     const char* name;
     int keys;
     int perKey;
+    bool sectionPerValue;
   };
-  const Case cases[] = {{"one key of 200000 values", 1, 200000},
-                        {"50000 keys of 4 values", 50000, 4}};
+  const Case cases[] = {{"one key of 200000 values", 1, 200000, false},
+                        {"50000 keys of 4 values", 50000, 4, false},
+                        {"one key's section 100000 times, a value in each", 1, 100000, true}};
   for (const Case& entry : cases) {
     SCOPED_TRACE(entry.name);
-    WriteBulkRegistry(storePath_, entry.keys, entry.perKey, kAgentKey, false);
+    WriteBulkRegistry(storePath_, entry.keys, entry.perKey, kAgentKey, false, entry.sectionPerValue);
     char name[32];
     std::snprintf(name, sizeof name, "value%07d", entry.perKey - 1);  // any case will do
     CRegistry registry;
