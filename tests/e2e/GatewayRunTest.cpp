@@ -110,6 +110,20 @@ TEST_F(GatewayRun, OtherCommandLinesStartNothing) {
   }
 }
 
+// A machine its database does not map: the start's box stays up and the window
+// with it; SIGTERM then still stops and closes, and the program ends.
+TEST_F(GatewayRun, OnAMachineTheDatabaseDoesNotMapSigtermStillEndsTheProgram) {
+  const fs::path site = Site("unmapped");
+  const std::string emptied = "sqlite3 '" + (site / "gateway.db").string() + "' 'DELETE FROM tbl_FIXConfiguration;'";
+  ASSERT_EQ(std::system(emptied.c_str()), 0);
+  GatewayProcess gateway(site, {"auto"});
+  ASSERT_TRUE(gateway.WaitForLogLine("Current machine is not mapped to the TARVEN Gateway (IsFIXMachineIPValid failed)."))
+      << Joined(gateway.LogLines()) << gateway.Stderr();
+  EXPECT_FALSE(gateway.WaitForExit(std::chrono::milliseconds(500))) << "it ended under its box";
+  gateway.Signal(SIGTERM);
+  EXPECT_EQ(gateway.WaitForExit(std::chrono::seconds(10)), 0) << gateway.Stderr();
+}
+
 // The last line of a text, without its line end.
 std::string LastLine(const std::string& text) {
   std::string trimmed = text;

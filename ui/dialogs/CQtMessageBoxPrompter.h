@@ -47,13 +47,15 @@ class CQtMessageBoxPrompter : public CMessageBoxPrompter {
   void PostMessageBox(const std::string& text, MessageBoxIcon icon) override;
   // Interface thread only; asked from another thread it answers No without asking.
   bool AskYesNo(const std::string& text, const std::string& caption);
+  // Interface thread: shows at once the boxes posted so far, which otherwise show on
+  // the wake's turn of the event loop.
+  void ShowPendingBoxes();
 
  private:
   struct PendingBox {
     std::string text;
     MessageBoxIcon icon;
   };
-  void ShowPendingBoxes();
 
   QPointer<QWidget> m_pcParent;
   CQtMessageBoxPresenter m_cQtPresenter;

@@ -130,6 +130,7 @@ class CMainFrame : public QMainWindow {
   std::intptr_t OnLinkStateMsg(PostedMessage& message, int component);
   void OnFIXEngineStopMsg();
   void OnStopAndCloseMsg();
+  void CloseOnceBoxesAreAnswered();
   void OnDestroyDialog(std::uint32_t message);
 
   // Steps 3 to 5 of Stop: the worker ended, the three components down, stopped.

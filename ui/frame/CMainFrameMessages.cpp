@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QTimer>
 #include <cstring>
 
 #include "core/CFIXModerator.h"
 #include "core/StatusBarWindows.h"
 #include "engine/Pelgrane.h"
+#include "ui/dialogs/CQtMessageBoxPrompter.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/frame/MainFrameLog.h"
 
@@ -73,7 +75,7 @@ std::intptr_t CMainFrame::HandlePostedMessage(PostedMessage& message) {
       OnStopAndCloseMsg();
       break;
     case WM_CLOSE:  // posted by the start when the machine is not the gateway's
-      close();
+      CloseOnceBoxesAreAnswered();
       break;
     case WM_DESTROY_CONNECTION_HISTORY_LOG:
     case WM_DESTROY_THROTTLING_CONFIGURATION_DLG:
@@ -156,6 +158,19 @@ void CMainFrame::OnStopAndCloseMsg() {
   // window closed.
   DismissModalWindows();
   OnFixmainCloseMenu();
+}
+
+// The start posts its box before the close: the operator answers the box, then the
+// window closes. Closed under an open box, the window would be gone while the box
+// kept the program running, deaf to a later stop-and-close. The box's wake may come
+// after the close, so the boxes posted so far are shown first.
+void CMainFrame::CloseOnceBoxesAreAnswered() {
+  if (m_stServices.prompter != nullptr) m_stServices.prompter->ShowPendingBoxes();
+  if (QApplication::activeModalWidget() == nullptr) {
+    close();
+    return;
+  }
+  QTimer::singleShot(100, this, [this] { CloseOnceBoxesAreAnswered(); });
 }
 
 void CMainFrame::OnDestroyDialog(std::uint32_t message) {

@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <algorithm>
 #include <atomic>
@@ -383,6 +384,30 @@ TEST(MainFrame, CloseAndTheCloseBoxAreRefusedWhileRunningAndCloseInAnyOtherState
                 running ? std::vector<std::string>{kRefusal} : std::vector<std::string>{});
     }
   }
+}
+
+// The start's box comes before its close: the window waits until the box is
+// answered, so the program never runs on with a box and no window.
+TEST(MainFrame, ThePostedCloseWaitsForTheBoxBeforeIt) {
+  MainFrameSite site;
+  site.Frame().show();
+  site.Moderator().SetGatewayState(GATEWAY_STATE_IDLE);
+  // A box as the interface's presenter shows it: on the frame, not waited for.
+  auto* box = new QMessageBox(QMessageBox::NoIcon, "TARVEN Gateway",
+                              "Current machine is not mapped to the TARVEN Gateway.", QMessageBox::Ok,
+                              &site.Frame());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+  PostedMessage message;
+  message.message = WM_CLOSE;
+  ASSERT_TRUE(site.Frame().PostedMessages().PostMessage(std::move(message)));
+  ServePending();
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  ServePending();
+  EXPECT_TRUE(site.Frame().isVisible()) << "closed under the open box";
+  EXPECT_TRUE(box->isVisible());
+  box->accept();
+  EXPECT_TRUE(ServeUntil([&] { return !site.Frame().isVisible(); }));
 }
 
 TEST(MainFrame, AfterStopTheCloseBoxEndsTheProgramAndWithoutAModeratorNothingCloses) {
