@@ -188,19 +188,17 @@ void StatusRun(QMdiArea& area, TickWatch& ticks, TurnWatch& turns) {
   }
   for (std::thread& sender : senders) sender.join();
   const Clock::time_point allSent = Clock::now();
-  ticks.Start();
+  // A one-second tick seldom falls inside the fill: its longest turn is the figure.
   turns.Start();
   ServeUntil([&] { return lines.rowCount() == paced + rest * kSenders; });
-  const double worstFill = ticks.Stop();
   const double longestFillTurn = turns.Stop();
   const double fillTime = Milliseconds(Clock::now() - fillStart);
   const double shownAfter = Milliseconds(Clock::now() - allSent);
   QCoreApplication::processEvents();
   const long residentAfter = ResidentKilobytes();
   const int held = lines.rowCount();
-  std::printf("  filled to %d lines in %.0f ms (%.0f ms after the last was sent), worst tick "
-              "delay meanwhile %.1f ms\n",
-              held, fillTime, shownAfter, worstFill);
+  std::printf("  filled to %d lines in %.0f ms (%.0f ms after the last was sent)\n", held,
+              fillTime, shownAfter);
   std::printf("  longest turn meanwhile      %8.1f ms (target < 100)\n", longestFillTurn);
   std::printf("  memory per held line        %8.1f bytes (target <= 200; model alone %.1f)\n",
               (residentAfter - residentBefore) * 1024.0 / held,
