@@ -400,14 +400,19 @@ TEST_F(HeadlessRun, MenusAreDrawnEveryTimeF5StartsCtrlCEndsEverythingAndOnlyTheL
 
   // The screen is 1280x800; the status bars at its bottom hold the clock, so the rows
   // above them are compared. A drop-down covers far more than its highlighted title
-  // alone (about 2,000 pixels).
+  // alone (about 2,000 pixels), and far less than the screen: a snapshot taken while
+  // the whole screen is redrawn is taken again.
   constexpr int kRows = 700;
   constexpr int kDropDown = 8000;
+  constexpr int kMostOfTheScreen = 200000;
   const QImage closed = run.SettledSnapshot("closed", kRows);
   ASSERT_FALSE(closed.isNull()) << "the client with the run's password was refused";
   ASSERT_EQ(closed.size(), QSize(1280, 800));
   ASSERT_EQ(Shell(run.OnDisplay("xdotool windowactivate --sync " + window)), 0);
-  auto opened = [&](const QImage& image) { return DifferingPixels(closed, image, kRows) > kDropDown; };
+  auto opened = [&](const QImage& image) {
+    const int differing = DifferingPixels(closed, image, kRows);
+    return differing > kDropDown && differing < kMostOfTheScreen;
+  };
   auto shut = [&](const QImage& image) { return DifferingPixels(closed, image, kRows) < 500; };
   // "&TARVEN Gateway": Alt+T opens it, Escape closes it.
   ASSERT_EQ(Shell(run.OnDisplay("xdotool key alt+t")), 0);
