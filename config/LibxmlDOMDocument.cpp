@@ -6,12 +6,18 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <iterator>
 #include <mutex>
 #include <ostream>
+#include <string>
+#include <system_error>
 
 namespace {
 
@@ -23,17 +29,71 @@ constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NO
 // Accepts the handler signature of every libxml2 release (the error turned const).
 constexpr xmlStructuredErrorFunc kIgnoreError = [](void*, auto) {};
 
+// The first message of a parse, which names the fault; later ones mostly follow from it.
+struct FirstError {
+  bool seen = false;
+  int code = 0;
+  int line = 0;
+  std::string message;
+};
+
+constexpr xmlStructuredErrorFunc kKeepFirstError = [](void* context, auto error) {
+  auto* first = static_cast<FirstError*>(context);
+  if (first == nullptr || first->seen || error == nullptr) return;
+  first->seen = true;
+  first->code = error->code;
+  first->line = error->line;
+  try {
+    if (error->message != nullptr) first->message = error->message;
+    while (!first->message.empty() && std::isspace(static_cast<unsigned char>(first->message.back()))) {
+      first->message.pop_back();
+    }
+  } catch (...) {
+    first->message.clear();  // no exception may cross the parser
+  }
+};
+
+bool IsEntityLimit(int code) {
+#if LIBXML_VERSION >= 21100
+  if (code == XML_ERR_RESOURCE_LIMIT) return true;
+#endif
+  // The release here reports an entity that grows past its limits as a loop too.
+  return code == XML_ERR_ENTITY_LOOP;
+}
+
+std::string ParseFailure(const FirstError& first) {
+  const std::string where =
+      first.seen ? ", line " + std::to_string(first.line) + ": " + first.message : std::string();
+  if (first.seen && IsEntityLimit(first.code)) {
+    return "an entity loop or an entity past the parser's limits" + where;
+  }
+  return "not well-formed XML" + where;
+}
+
+bool IsBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+std::string SystemReason(int error) { return std::generic_category().message(error); }
+
 void InitialiseLibrary() {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
 }
 
-// Sends every libxml2 message raised on this thread to nowhere for its lifetime, so
-// nothing the parser or the XPath engine reports reaches standard error.
+// Sends every libxml2 message raised on this thread to nowhere for its lifetime (but
+// the first, into `first` when given), so nothing the parser or the XPath engine
+// reports reaches standard error.
 class QuietErrors {
  public:
-  QuietErrors() : handler_(xmlStructuredError), context_(xmlStructuredErrorContext) {
-    xmlSetStructuredErrorFunc(nullptr, kIgnoreError);
+  explicit QuietErrors(FirstError* first = nullptr)
+      : handler_(xmlStructuredError), context_(xmlStructuredErrorContext) {
+    if (first != nullptr) {
+      xmlSetStructuredErrorFunc(first, kKeepFirstError);
+    } else {
+      xmlSetStructuredErrorFunc(nullptr, kIgnoreError);
+    }
   }
   ~QuietErrors() { xmlSetStructuredErrorFunc(context_, handler_); }
   QuietErrors(const QuietErrors&) = delete;
@@ -220,38 +280,66 @@ LibxmlDOMDocument::~LibxmlDOMDocument() = default;
 
 bool LibxmlDOMDocument::Parse(const std::string& text, const char* url) {
   document_.reset();
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
-  QuietErrors quiet;
+  if (IsBlank(text)) {
+    failure_ = "the file is empty";
+    return false;
+  }
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+    failure_ = "the file is too large";
+    return false;
+  }
+  FirstError first;
+  QuietErrors quiet(&first);
   std::unique_ptr<xmlParserCtxt, ParserContextFree> context(xmlNewParserCtxt());
-  if (!context) return false;
+  if (!context) {
+    failure_ = "no memory for the parser";
+    return false;
+  }
   // Null unless the text was well-formed.
   xmlDoc* document = xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()),
                                        url, nullptr, kParseOptions);
-  if (document == nullptr) return false;
+  if (document == nullptr) {
+    failure_ = ParseFailure(first);
+    return false;
+  }
   document_.reset(document, xmlFreeDoc);
   return true;
 }
 
 bool LibxmlDOMDocument::LoadFile(const std::string& path) {
+  document_.reset();
+  failure_.clear();
   try {
     // Read here rather than by libxml2, which would also open URLs and gzip files.
+    errno = 0;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-      document_.reset();
+      const int error = errno;
+      failure_ = error == ENOENT ? "the file does not exist"
+                                 : "the file cannot be opened: " + SystemReason(error != 0 ? error : EIO);
       return false;
     }
+    // A folder opens, and then reads as nothing.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+      failure_ = "the file cannot be read: " + SystemReason(EISDIR);
+      return false;
+    }
+    errno = 0;
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) {
-      document_.reset();
+      failure_ = "the file cannot be read: " + SystemReason(errno != 0 ? errno : EIO);
       return false;
     }
     return Parse(text, path.c_str());
   } catch (...) {
+    failure_ = "no memory to read the file";
     return false;
   }
 }
 
 bool LibxmlDOMDocument::LoadStream(std::istream& stream) {
+  failure_.clear();
   try {
     const std::string text((std::istreambuf_iterator<char>(stream)),
                            std::istreambuf_iterator<char>());

@@ -4,7 +4,7 @@
 // a reference (its text reads "&name;") and nothing grows past the file itself.
 // White-space-only text is skipped; comments and processing instructions stay as
 // nodes, which the readers see while they walk children. The parser's own messages
-// never reach standard error. Nodes share ownership of their document's tree, so a
+// never reach standard error; the first of a failed load is kept in LoadFailure. Nodes share ownership of their document's tree, so a
 // node outlives its document safely. Text is UTF-8. An object belongs to one thread
 // at a time.
 #pragma once
@@ -26,8 +26,15 @@ class LibxmlDOMDocument : public DOMDocument {
   bool WriteXml(std::ostream& stream) override;
   std::unique_ptr<DOMNode> SelectNode(const std::string& expression) override;
 
+  // Why the last load failed: "the file does not exist", "the file cannot be opened:
+  // <the system's reason>", "the file is empty" (nothing but white space), "not
+  // well-formed XML, line <n>: <the parser's first message>", or "an entity loop or an
+  // entity past the parser's limits, line <n>: <message>". Empty after a load that worked.
+  const std::string& LoadFailure() const { return failure_; }
+
  private:
   bool Parse(const std::string& text, const char* url);
 
   std::shared_ptr<_xmlDoc> document_;
+  std::string failure_;
 };

@@ -36,7 +36,8 @@ StartupConfig::StartupConfig(const std::string& path) : XMLConfig(path) {
   try {
     ReadDocument(TakeDocument());
   } catch (const ConfigError& error) {
-    throw ConfigError(path + ": " + error.what());
+    // The reader's own reason, after the file: its message already says "Configuration failed".
+    throw ConfigError(path + ": " + error.Detail());
   }
 }
 

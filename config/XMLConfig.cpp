@@ -36,10 +36,12 @@ void XMLConfig::ReadDocument(std::unique_ptr<DOMDocument>) {}
 std::unique_ptr<DOMDocument> XMLConfig::TakeDocument() { return std::move(document_); }
 
 void XMLConfig::ParseFile(const std::string& path) {
-  document_ = std::make_unique<LibxmlDOMDocument>();
-  if (!document_->LoadFile(path)) {
-    throw ConfigError(path + ": Could not parse data dictionary file");
-  }
+  auto document = std::make_unique<LibxmlDOMDocument>();
+  const bool loaded = document->LoadFile(path);
+  const std::string failure = document->LoadFailure();
+  document_ = std::move(document);
+  // The reason tells a missing file from an empty, cut or broken one.
+  if (!loaded) throw ConfigError(path + ": Could not parse data dictionary file: " + failure);
 }
 
 void XMLConfig::ParseStream(std::istream& stream) {

@@ -14,7 +14,8 @@
 
 class XMLConfig {
  public:
-  // Parses the file; raises ConfigError("<path>: Could not parse data dictionary file").
+  // Parses the file; raises ConfigError("<path>: Could not parse data dictionary file:
+  // <why>"), the reason as LibxmlDOMDocument::LoadFailure gives it.
   explicit XMLConfig(const std::string& path);
   // Parses the rest of the stream; raises ConfigError("Could not parse data dictionary stream").
   explicit XMLConfig(std::istream& stream);

@@ -125,7 +125,9 @@ StatusWord CFIXModerator::InitialiseDataMembers() {
     // The error says what is wrong; the operator also needs the file it is in, which
     // only some of the texts name.
     std::string text = error.what();
-    if (text.find(reading) == std::string::npos) text = reading + ": " + text;
+    if (error.Detail().rfind(reading + ": ", 0) != 0) {
+      text = error.Type() + ": " + reading + (error.Detail().empty() ? "" : ": " + error.Detail());
+    }
     report.Report(-9950, SEVERITY_HIGH, text);
     return missing("Failed to allocate menory for Config Files.");
   }

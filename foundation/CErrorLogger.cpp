@@ -79,10 +79,17 @@ ResultRecord CErrorLogger::OpenLogFile() {
     FormatFileName(m_szFileName, LocalNow(), rest);
     m_cLogFile.Close();
   }
-  m_strFilePath = std::string(folder) + m_szFileName;
-  if (!m_cLogFile.Open(m_strFilePath)) {
-    return MakeResult(-1, static_cast<std::uint32_t>(m_cLogFile.LastError()));
+  m_strFolderPath = folder;
+  m_strFilePath = m_strFolderPath + m_szFileName;
+  // The folder is checked at every open: a link or another user's folder in its place
+  // would have the lines written elsewhere, or read and replaced by others.
+  if (!m_cLogFolder.Open(m_strFolderPath)) {
+    m_cLogFile.Close();
+    return MakeResult(-1, static_cast<std::uint32_t>(m_cLogFolder.LastError()));
   }
+  const bool opened = m_cLogFile.OpenIn(m_cLogFolder, m_szFileName);
+  m_cLogFolder.Close();
+  if (!opened) return MakeResult(-1, static_cast<std::uint32_t>(m_cLogFile.LastError()));
   return MakeResult(0);
 }
 
@@ -342,6 +349,12 @@ std::uint64_t CErrorLogger::ByteCount() {
 
 void CErrorLogger::LineLost(std::uint32_t systemError) {
   if (m_ullLostLines++ > 0) return;
+  if (!m_cLogFolder.Refusal().empty()) {
+    TellStandardError("Error log folder " + m_strFolderPath + ": refused, " +
+                      std::string(m_cLogFolder.Refusal()) +
+                      "; its lines are lost until it can be written.");
+    return;
+  }
   std::string reason = "the log folder is not known";
   if (!m_cLogFile.Refusal().empty()) {
     reason = "refused, " + std::string(m_cLogFile.Refusal());

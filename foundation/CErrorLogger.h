@@ -28,6 +28,7 @@
 #include "foundation/ThreadInfoRecord.h"
 #include "platform/AppendFile.h"
 #include "platform/CriticalSection.h"
+#include "platform/OwnFolder.h"
 
 // Buffer sizes for the text lookups below.
 inline constexpr int kSeverityTextSize = 33;
@@ -99,6 +100,9 @@ class CErrorLogger {
                          std::size_t& written) REQUIRES(m_csLogger);
 
   AppendFile m_cLogFile GUARDED_BY(m_csLogger);
+  // The log folder, open only while the file is opened in it; its refusal stays.
+  PrivateFolder m_cLogFolder GUARDED_BY(m_csLogger);
+  std::string m_strFolderPath GUARDED_BY(m_csLogger);
   char m_szFileName[kLogFileNameSize] GUARDED_BY(m_csLogger) = {};
   CCriticalSection m_csLogger;
   std::atomic<std::uint32_t> m_ulStartupTime{0};

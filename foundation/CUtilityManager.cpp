@@ -71,6 +71,8 @@ ResultRecord CUtilityManager::CreateLogFolder() {
   if (folder.size() > kMaxLogFolderPathLength) return MakeResult(-1);
   CopyBoundedText(m_szLogFolderPath, folder);
   const int error = MakeDirectory(folder);
+  // One found in place is no failure here: the error log checks it at every open, and
+  // refuses a link or another user's folder as a log it cannot open.
   if (error != 0 && error != kErrorAlreadyExists) {
     return MakeResult(-1, static_cast<std::uint32_t>(error));
   }

@@ -1,12 +1,12 @@
 #include "foundation/CrashDumpFolder.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "foundation/CrashDumpPath.h"
+#include "platform/OwnFolder.h"
 
 int OpenCrashDumpFolder(CrashReasonText& why) {
   if (mkdir(kCrashDumpFolder, 0700) != 0 && errno != EEXIST) {
@@ -17,32 +17,25 @@ int OpenCrashDumpFolder(CrashReasonText& why) {
     AppendErrorText(why, error);
     return -1;
   }
-  const int folder = open(kCrashDumpFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder < 0) {
-    const int error = errno;
-    why.Append(kCrashDumpFolder);
-    // A link fails with ELOOP or, O_DIRECTORY checked first, ENOTDIR.
-    struct stat entry {};
-    if (error == ELOOP || error == ENOTDIR) {
-      const bool link = lstat(kCrashDumpFolder, &entry) == 0 && S_ISLNK(entry.st_mode);
-      why.Append(link ? " is a link, not a folder" : " is not a folder");
-      return -1;
-    }
-    why.Append(" could not be opened: ");
-    AppendErrorText(why, error);
-    return -1;
-  }
-  struct stat status {};
+  const FolderCheck check = OpenOwnFolder(kCrashDumpFolder);
   const char* refused = nullptr;
-  if (fstat(folder, &status) != 0) {
-    refused = " could not be examined";
-  } else if (status.st_uid != geteuid()) {
-    refused = " belongs to another user";
-  } else if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    refused = " may be written by others";
+  switch (check.fault) {
+    case FolderFault::kNone:
+      // Others may not even add to it: the dumps are the process's whole memory.
+      if (!check.WritableByOthers()) return check.fd;
+      close(check.fd);
+      refused = " may be written by others";
+      break;
+    case FolderFault::kCannotOpen:
+      why.Append(kCrashDumpFolder);
+      why.Append(" could not be opened: ");
+      AppendErrorText(why, check.error);
+      return -1;
+    case FolderFault::kLink: refused = " is a link, not a folder"; break;
+    case FolderFault::kNotFolder: refused = " is not a folder"; break;
+    case FolderFault::kCannotExamine: refused = " could not be examined"; break;
+    case FolderFault::kOtherUser: refused = " belongs to another user"; break;
   }
-  if (refused == nullptr) return folder;
-  close(folder);
   why.Append(kCrashDumpFolder);
   why.Append(refused);
   return -1;

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/OwnFolder.h"
+
 namespace {
 std::atomic<AppendWriteCall> g_appendWrite{nullptr};
 
@@ -59,17 +61,29 @@ void SetAppendWriteForTesting(AppendWriteCall call) { g_appendWrite.store(call);
 
 AppendFile::~AppendFile() { Close(); }
 
-bool AppendFile::Open(const std::string& path) {
+bool AppendFile::Open(const std::string& path) { return OpenAt(AT_FDCWD, path); }
+
+bool AppendFile::OpenIn(const PrivateFolder& folder, const std::string& name) {
+  if (folder.Descriptor() < 0) {
+    Close();
+    refusal_ = {};
+    lastError_ = EBADF;
+    return false;
+  }
+  return OpenAt(folder.Descriptor(), name);
+}
+
+bool AppendFile::OpenAt(int folder, const std::string& path) {
   IgnoreFileSizeSignal();
   Close();
   refusal_ = {};
   // Never through a link, and only into a regular file of this user: anything else
   // under the name may have been planted to have log lines written elsewhere.
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+  fd_ = ::openat(folder, path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
   lastError_ = fd_ < 0 ? errno : 0;
   if (fd_ < 0) {
     struct stat entry;
-    if (::lstat(path.c_str(), &entry) == 0) refusal_ = RefusalOf(entry);
+    if (::fstatat(folder, path.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) refusal_ = RefusalOf(entry);
     return false;
   }
   struct stat file;

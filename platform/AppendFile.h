@@ -19,6 +19,8 @@
 #include <string_view>
 #include <sys/types.h>
 
+class PrivateFolder;
+
 class AppendFile {
  public:
   AppendFile() = default;
@@ -29,6 +31,9 @@ class AppendFile {
   // Opens (creating when missing) the file at `path`, closing any file open before;
   // false when it cannot, or when it refuses what it found there (see Refusal).
   bool Open(const std::string& path);
+  // The same for the file `name` in an open folder, so the folder that was checked
+  // is the folder written to.
+  bool OpenIn(const PrivateFolder& folder, const std::string& name);
   // Closes the file when one is open.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
@@ -45,6 +50,8 @@ class AppendFile {
   std::string_view Refusal() const { return refusal_; }
 
  private:
+  bool OpenAt(int folder, const std::string& path);
+
   int fd_ = -1;
   int lastError_ = 0;
   std::string_view refusal_;

@@ -101,9 +101,9 @@ TEST_F(StartupConfigTest, FileNamesThatDoNotFitAreRefusedNotCut) {
   for (const char* key : fileNames) {
     SCOPED_TRACE(key);
     EXPECT_EQ(ErrorOf(StartupFile(Entry(key, std::string(26, 'f')))),
-              Failed("StartupConfig.xml: " + Failed(std::string(key) + " is longer than 25 characters")));
+              Failed("StartupConfig.xml: " + std::string(key) + " is longer than 25 characters"));
     EXPECT_EQ(ErrorOf(StartupFile(Entry(key, "short.xml") + Entry(key, std::string(26, 'f')))),
-              Failed("StartupConfig.xml: " + Failed(std::string(key) + " is longer than 25 characters")));
+              Failed("StartupConfig.xml: " + std::string(key) + " is longer than 25 characters"));
     EXPECT_NO_THROW(Read(StartupFile(Entry(key, std::string(40, 'f')) + Entry(key, "short.xml"))));
   }
   const ApplicationConstants record =
@@ -126,7 +126,7 @@ TEST_F(StartupConfigTest, RejectedFilesRaiseTheReadersErrorUnderTheFileName) {
       {StartupFile("<E data=\"x\"/>"), missingEnum},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorOf(c.file), prefix + Failed(c.detail)) << c.file;
+    EXPECT_EQ(ErrorOf(c.file), prefix + c.detail) << c.file;
   }
   // A comment outside the entries does no harm.
   EXPECT_NO_THROW(Read("<!-- top --><Startup><!-- a --><StartupAppConfig>" +
@@ -134,7 +134,8 @@ TEST_F(StartupConfigTest, RejectedFilesRaiseTheReadersErrorUnderTheFileName) {
   // A file that cannot be parsed keeps the base's error.
   WriteText("StartupConfig.xml", "<Startup>");
   EXPECT_EQ(ConfigErrorOf([] { StartupConfig config("StartupConfig.xml"); }),
-            Failed("StartupConfig.xml: Could not parse data dictionary file"));
+            Failed("StartupConfig.xml: Could not parse data dictionary file: not well-formed XML, "
+                   "line 1: Premature end of data in tag Startup line 1"));
 }
 
 }  // namespace

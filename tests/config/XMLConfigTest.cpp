@@ -2,7 +2,10 @@
 // base's map and parse errors, and the exception texts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <sstream>
+#include <unistd.h>
 #include <string>
 
 #include "config/ApplicationConfig.h"
@@ -157,13 +160,57 @@ TEST(XMLConfig, StoreReplacesAndLookupLeavesMissingValuesAlone) {
   EXPECT_FALSE(config.TakeDocument());
 }
 
-TEST(XMLConfig, ParseFailuresNameThePathOrTheStream) {
+// The error names the file and says what is wrong with it, so a missing file can be
+// told from an empty, cut or broken one; the parser's messages are kept, not printed.
+TEST(XMLConfig, ParseFailuresNameThePathAndTheReason) {
   ScopedWorkingDirectory directory;
-  WriteText("broken.xml", "<R><A></R>");
-  WriteText("empty.xml", "");
-  for (const std::string path : {"missing.xml", "broken.xml", "empty.xml"}) {
-    EXPECT_EQ(ConfigErrorOf([&] { PlainConfig config(path); }),
-              Failed(path + ": Could not parse data dictionary file"));
+  const std::string laughs =
+      "<!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\">"
+      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+      "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+      "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">"
+      "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\"><!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">]>"
+      "<l>&i;</l>";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;  // makes "c.xml"
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a missing file", [] {}, "the file does not exist"},
+      {"a folder", [] { std::filesystem::create_directory("c.xml"); },
+       "the file cannot be read: Is a directory"},
+      {"an empty file", [] { WriteText("c.xml", ""); }, "the file is empty"},
+      {"white space alone", [] { WriteText("c.xml", " \r\n\t\n"); }, "the file is empty"},
+      {"a cut file", [] { WriteText("c.xml", "<R>\n  <A x=\"1\"/>\n  <A x=\"2"); },
+       "not well-formed XML, line 3: AttValue: ' expected"},
+      {"a broken file", [] { WriteText("c.xml", "<R>\n<A>\n</R>"); },
+       "not well-formed XML, line 3: Opening and ending tag mismatch: A line 2 and R"},
+      {"garbage", [] { WriteText("c.xml", "\x01\x02 not xml at all"); },
+       "not well-formed XML, line 1: Start tag expected, '<' not found"},
+      {"an entity loop",
+       [] { WriteText("c.xml", "<!DOCTYPE R [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><R>&a;</R>"); },
+       "an entity loop or an entity past the parser's limits, line 1: Detected an entity "
+       "reference loop"},
+      {"entities past the limits", [&] { WriteText("c.xml", laughs); },
+       "an entity loop or an entity past the parser's limits, line 1: Detected an entity "
+       "reference loop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all("c.xml");
+    c.plant();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ConfigErrorOf([] { PlainConfig config("c.xml"); }),
+              Failed("c.xml: Could not parse data dictionary file: " + c.reason));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+  if (geteuid() != 0) {  // root reads whatever the mode
+    WriteText("locked.xml", "<R/>");
+    std::filesystem::permissions("locked.xml", std::filesystem::perms::none);
+    EXPECT_EQ(ConfigErrorOf([] { PlainConfig config("locked.xml"); }),
+              Failed("locked.xml: Could not parse data dictionary file: the file cannot be "
+                     "opened: Permission denied"));
   }
   EXPECT_EQ(ConfigErrorOf([] {
               std::istringstream stream("not xml <");
@@ -201,9 +248,12 @@ TEST(XMLConfig, FilesThatAreNotWellFormedAreRefused) {
   for (const Case& c : cases) {
     WriteText("app.xml", c.broken);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ConfigErrorOf([] { ApplicationConfig config("app.xml"); }),
-              Failed("app.xml: Could not parse data dictionary file"))
-        << c.fault;
+    const std::string error = ConfigErrorOf([] { ApplicationConfig config("app.xml"); });
+    EXPECT_EQ(error.rfind(Failed("app.xml: Could not parse data dictionary file: not well-formed "
+                                 "XML, line 1: "),
+                          0),
+              0u)
+        << c.fault << ": " << error;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.fault;
 
     WriteText("app.xml", c.mended);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,7 +61,8 @@ TEST(CFIXModerator, MissingStartupFileEndsStartUpWithItsLines) {
   }
   const auto messages = Messages(site.LogLines());
   EXPECT_EQ(messages, (std::vector<std::string>{
-                          "Configuration failed: StartupConfig.xml: Could not parse data dictionary file",
+                          "Configuration failed: StartupConfig.xml: Could not parse data dictionary file: the file "
+      "does not exist",
                           "Failed to allocate menory for Config Files.",
                           "InitialiseDataMembers failed.", "Database config handle NULL.",
                           "FetchInformationFromXML failed.", "AddToStore Failed."}));
@@ -70,42 +72,54 @@ TEST(CFIXModerator, MissingStartupFileEndsStartUpWithItsLines) {
 // what is wrong with it, comes in one line just before the moderator's lines.
 TEST(CFIXModerator, ARefusedConfigurationLogsTheErrorBeforeItsLines) {
   const std::string startup = StartupNaming("Db.xml");
+  using File = std::optional<std::string>;  // none written when empty
   struct Case {
     const char* title;
-    std::string startupFile;  // none written when empty
-    std::string databaseFile;
-    std::string applicationFile;
+    File startupFile;
+    File databaseFile;
+    File applicationFile;
     std::string line;
   };
-  const std::string unparsed = "Configuration failed: StartupConfig.xml: Could not parse data dictionary file";
+  const std::string unparsed = "Configuration failed: StartupConfig.xml: Could not parse data dictionary file: ";
+  const std::string dbUnparsed = "Configuration failed: Db.xml: Could not parse data dictionary file: ";
+  const std::string loop = "an entity loop or an entity past the parser's limits, line 1: Detected "
+                           "an entity reference loop";
   const Case cases[] = {
-      {"no start-up file", "", "", "", unparsed},
-      {"an empty start-up file", " ", "", "", unparsed},
-      {"a truncated start-up file", startup.substr(0, 40), "", "", unparsed},
-      {"garbage", "\x01\x02 not xml at all", "", "", unparsed},
+      {"no start-up file", {}, {}, {}, unparsed + "the file does not exist"},
+      {"an empty start-up file", " ", {}, {}, unparsed + "the file is empty"},
+      {"a truncated start-up file", startup.substr(0, 40), {}, {},
+       unparsed + "not well-formed XML, line 1: AttValue: ' expected"},
+      {"garbage", "\x01\x02 not xml at all", {}, {},
+       unparsed + "not well-formed XML, line 1: Start tag expected, '<' not found"},
       {"an entity loop",
-       "<!DOCTYPE Startup [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><Startup>&a;</Startup>", "", "",
-       unparsed},
+       "<!DOCTYPE Startup [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><Startup>&a;</Startup>", {}, {},
+       unparsed + loop},
       {"an entry without data",
        "<Startup><StartupAppConfig><Entry name=\"CONFIGFILENAME\"/></StartupAppConfig></Startup>",
-       "", "",
-       "Configuration failed: StartupConfig.xml: Configuration failed: <value> does not have enum "
-       "attribute in field CONFIGFILENAME"},
-      {"no database file", startup, "", "",
-       "Configuration failed: Db.xml: Could not parse data dictionary file"},
-      {"a missing attribute", startup, DatabaseFileWith("x", "DSNXX"), "",
-       "Db.xml: Configuration failed: DSN attribute not found in Database Config file"},
-      {"a password over 13 characters", startup, DatabaseFileWith("fourteen-chars"), "",
-       "Db.xml: Configuration failed: PWD password is longer than its field"},
+       {}, {},
+       "Configuration failed: StartupConfig.xml: <value> does not have enum attribute in field "
+       "CONFIGFILENAME"},
+      {"no database file", startup, {}, {}, dbUnparsed + "the file does not exist"},
+      {"an empty database file", startup, "", {}, dbUnparsed + "the file is empty"},
+      {"a broken database file", startup, "<Gateway>\n<ArrayOfApplication>\n</Gateway>", {},
+       dbUnparsed + "not well-formed XML, line 3: Opening and ending tag mismatch: "
+                    "ArrayOfApplication line 2 and Gateway"},
+      {"a missing attribute", startup, DatabaseFileWith("x", "DSNXX"), {},
+       "Configuration failed: Db.xml: DSN attribute not found in Database Config file"},
+      {"a password over 13 characters", startup, DatabaseFileWith("fourteen-chars"), {},
+       "Configuration failed: Db.xml: PWD password is longer than its field"},
+      {"an entity loop in the application file", startup, DatabaseFileWith("x"),
+       "<!DOCTYPE H [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><H>&a;</H>",
+       "Configuration failed: App.xml: Could not parse data dictionary file: " + loop},
       {"no message in the application file", startup, DatabaseFileWith("x"), "<Hovanta/>",
-       "App.xml: Configuration failed: <fields> section not found in data dictionary"},
+       "Configuration failed: App.xml: <fields> section not found in data dictionary"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     LogSite site;
-    if (!c.startupFile.empty()) WriteFile("StartupConfig.xml", c.startupFile);
-    if (!c.databaseFile.empty()) WriteFile("Db.xml", c.databaseFile);
-    if (!c.applicationFile.empty()) WriteFile("App.xml", c.applicationFile);
+    if (c.startupFile) WriteFile("StartupConfig.xml", *c.startupFile);
+    if (c.databaseFile) WriteFile("Db.xml", *c.databaseFile);
+    if (c.applicationFile) WriteFile("App.xml", *c.applicationFile);
     { CFIXModerator moderator; }
     EXPECT_EQ(Messages(site.LogLines()),
               (std::vector<std::string>{c.line, "Failed to allocate menory for Config Files.",
@@ -130,8 +144,8 @@ TEST(CFIXModerator, AConfigFileNameThatDoesNotFitIsNeverCutToAnotherFile) {
   }
   EXPECT_EQ(Messages(site.LogLines()),
             (std::vector<std::string>{
-                "Configuration failed: StartupConfig.xml: Configuration failed: CONFIGFILENAME is "
-                "longer than 25 characters",
+                "Configuration failed: StartupConfig.xml: CONFIGFILENAME is longer than 25 "
+                "characters",
                 "Failed to allocate menory for Config Files.", "InitialiseDataMembers failed.",
                 "Database config handle NULL."}));
 }
@@ -237,7 +251,8 @@ TEST(CFIXModerator, AStartIsTakenOnlyFromIdle) {
       {"stopped", GATEWAY_STATE_STOPPED, true, STATUS_FAILED, GATEWAY_STATE_STOPPED},
   };
   const std::vector<std::string> constructionLines = {
-      "Configuration failed: StartupConfig.xml: Could not parse data dictionary file",
+      "Configuration failed: StartupConfig.xml: Could not parse data dictionary file: the file "
+      "does not exist",
       "Failed to allocate menory for Config Files.", "InitialiseDataMembers failed."};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

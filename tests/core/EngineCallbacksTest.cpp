@@ -30,7 +30,8 @@ namespace {
 
 // What the moderator logs when it is built in a folder without configuration files.
 const std::vector<std::string> kConstructionLines = {
-    "Configuration failed: StartupConfig.xml: Could not parse data dictionary file",
+    "Configuration failed: StartupConfig.xml: Could not parse data dictionary file: the file "
+      "does not exist",
     "Failed to allocate menory for Config Files.", "InitialiseDataMembers failed."};
 
 // The messages after those lines, which must come first.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <fstream>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include "foundation/CErrorLogger.h"
 #include "foundation/ErrorReport.h"
 #include "tests/support/LogSite.h"
+#include "tests/support/StderrCapture.h"
 #include "tests/support/WriteFaults.h"
 
 namespace fs = std::filesystem;
@@ -238,6 +240,83 @@ TEST(LogFolder, TheFolderAndTheFileAreTheOwnersToWriteWhateverTheUmask) {
   struct stat file{};
   ASSERT_EQ(stat("FixLogs/20230720_0915FIXErrorsLog.txt", &file), 0);
   EXPECT_EQ(file.st_mode & 0777, 0644u);
+}
+
+// A FixLogs found in place is taken only as a folder of this user that nobody else
+// may write: one of ours left open to others loses those write bits; a link, or a
+// folder of another user, is refused as a log that cannot be opened: start-up goes
+// on, no line is written anywhere, and standard error gets one line naming the folder.
+TEST(LogFolder, AFolderFoundInPlaceIsUsedOnlyWhenItIsTheUsersAlone) {
+  const bool root = geteuid() == 0;
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    mode_t modeAfter;         // of FixLogs, when it is taken
+    const char* refusal;      // null when the folder is taken
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {"a folder everyone may write", [] { fs::create_directory("FixLogs"); chmod("FixLogs", 0777); },
+       0755, nullptr, false},
+      {"a folder its group may write", [] { fs::create_directory("FixLogs"); chmod("FixLogs", 0770); },
+       0750, nullptr, false},
+      {"a private folder", [] { fs::create_directory("FixLogs"); chmod("FixLogs", 0700); }, 0700,
+       nullptr, false},
+      {"a link to a folder elsewhere",
+       [] {
+         fs::create_directory("elsewhere");
+         chmod("elsewhere", 0755);
+         fs::create_directory_symlink("elsewhere", "FixLogs");
+       },
+       0, "it is a symbolic link", false},
+      {"a folder of another user",
+       [] {
+         fs::create_directory("FixLogs");
+         chmod("FixLogs", 0755);
+         ASSERT_EQ(chown("FixLogs", 65534, 65534), 0);
+       },
+       0, "it is owned by another user", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && !root) continue;  // chown needs root
+    FixedClock clock(2023, 7, 20, 9, 15, 0);
+    ScopedWorkingDirectory directory;
+    c.plant();
+    const std::string folder = fs::current_path().string() + "/FixLogs/";
+    const std::int32_t length = 10;
+    bool initialised = false;
+    std::vector<bool> written;
+    std::vector<std::string> errors;
+    {
+      CUtilityManager frontEnd;
+      m_pcUtilityManager.store(&frontEnd);
+      StderrCapture capture;
+      initialised = frontEnd.InitializeErrorLog().Succeeded();
+      for (const char* line : {"first", "second"}) {
+        written.push_back(frontEnd.GetErrorLogger()->WriteToFile(line, &length).Succeeded());
+      }
+      errors = capture.Lines();
+      m_pcUtilityManager.store(nullptr);
+    }
+    EXPECT_TRUE(initialised);  // an existing FixLogs is no failure of the folder step
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(written, (std::vector<bool>{true, true}));
+      EXPECT_TRUE(errors.empty());
+      struct stat entry{};
+      ASSERT_EQ(lstat("FixLogs", &entry), 0);
+      EXPECT_EQ(entry.st_mode & 07777, c.modeAfter);
+      EXPECT_EQ(ReadCrLfLines("FixLogs/20230720_0915FIXErrorsLog.txt"),
+                (std::vector<std::string>{"first", "second"}));
+      continue;
+    }
+    EXPECT_EQ(written, (std::vector<bool>{false, false}));
+    EXPECT_EQ(errors, std::vector<std::string>{"Error log folder " + folder + ": refused, " +
+                                               c.refusal +
+                                               "; its lines are lost until it can be written."});
+    const fs::path target = fs::is_directory("elsewhere") ? fs::path("elsewhere") : fs::path("FixLogs");
+    EXPECT_TRUE(FilesIn(target).empty());
+  }
 }
 
 TEST(LogFolder, APathPast260CharactersFailsTheFolderStep) {
