@@ -5,7 +5,6 @@
 #include <QMdiArea>
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <ctime>
 
 #include "core/CFIXModerator.h"
@@ -16,6 +15,7 @@
 #include "foundation/CUtilityManager.h"
 #include "foundation/CrashHandler.h"
 #include "foundation/ErrorReport.h"
+#include "foundation/StandardError.h"
 #include "platform/SingleInstanceLock.h"
 #include "ui/CPostedMessageEvent.h"
 #include "ui/ProgramIcon.h"
@@ -84,7 +84,7 @@ int CFIXGatewayApp::Run() {
   if (!InitInstance()) {
     const std::string line = StartUpFailureLine();
     ExitInstance();  // the log's last lines are written by now
-    std::fputs(line.c_str(), stderr);
+    TellStandardError(line);
     return 1;  // a start-up that ends the program is a failure to whoever started it
   }
   m_iLoopExitCode = QApplication::exec();
@@ -296,8 +296,8 @@ std::string CFIXGatewayApp::StartUpFailureLine() {
   CErrorLogger* logger = m_pcUtility ? m_pcUtility->GetErrorLogger() : nullptr;
   if (m_pcUtility) m_pcUtility->GetLogFolderPath(folder);
   if (logger != nullptr) logger->GetErrorLogFileName(file);
-  if (folder[0] == '\0' || file[0] == '\0') return head + "no error log could be opened.\n";
-  return head + "the reason is in the error log " + folder + file + "\n";
+  if (folder[0] == '\0' || file[0] == '\0') return head + "no error log could be opened.";
+  return head + "the reason is in the error log " + folder + file;
 }
 
 void CFIXGatewayApp::ShowBox(const std::string& text) {

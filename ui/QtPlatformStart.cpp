@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "foundation/StandardError.h"
 
 namespace {
 
@@ -12,8 +13,7 @@ constexpr char kProgram[] = "TarvenGateway";
 bool IsSet(const char* value) { return value != nullptr && value[0] != '\0'; }
 
 void EndWithLine(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stderr);
-  std::fflush(stderr);
+  TellStandardError(line);
   // Nothing of the gateway is made yet and Qt may be half made: no clean-up runs.
   _exit(1);
 }
