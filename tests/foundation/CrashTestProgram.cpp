@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -101,13 +102,18 @@ void Say(const std::string& text) {
 }
 
 // Writes "tick <time>" every 2 ms until the process ends.
+// Returns once it has ticked three times, so that a crash after it always has ticks
+// before it, however busy the machine.
 void StartTicker() {
+  static std::atomic<int> ticks{0};
   std::thread([] {
     for (;;) {
       Say("tick " + std::to_string(MonotonicMicroseconds()));
+      ++ticks;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }).detach();
+  while (ticks.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // After `delay`, says "crash <time>" and crashes.
